@@ -1,0 +1,137 @@
+#pragma once
+
+#include "DMsg.h"
+#include "Domain.h"
+#include "EndpointTable.h"
+#include "Group.h"
+#include "JsonInt.h"
+#include "PostMap.h"
+#include "Record.h"
+#include "TaoCan.h"
+#include "View.h"
+
+#include <QJsonValue>
+#include <QObject>
+#include <QStringList>
+#include <map>
+
+// The one client of the DNS service: the account's in-memory model, the signed
+// transport and one operation per service call. Every operation blocks its caller
+// in a nested event loop, so events (and other handlers) run while it waits.
+//
+// Members are grouped by file: User.cpp (construction, tables, lookups),
+// UserTransport.cpp (doAPI), UserAccount.cpp, UserDomains.cpp, UserRecords.cpp,
+// UserMessages.cpp, UserLines.cpp, UserMsgBox.cpp.
+class User : public QObject
+{
+    Q_OBJECT
+
+public:
+    User();
+    ~User() override;
+
+    std::map<int, QString> viewNames;
+    std::map<int, QString> resultMessages;
+    QStringList lineNames;
+    QStringList lineIDs;
+    QStringList recordTypes;
+    QStringList recordTypes2;
+    bool loggedIn = false;
+    int lastCode = 0;
+    QString lastError;
+    QString lastReply;
+    int shownDomainCount = 0;
+    int nextDomainIndex = 0;
+    int currentGroupID = 0;
+    int tableBuilding = 0;
+    QList<Domain> domainList;
+    QList<Group> groupList;
+    QList<DMsg> newsList;
+    QList<DMsg> announcementList;
+    QList<DMsg> informList;
+    QList<TaoCan> linePickerPlans;
+    QList<View> allViews;
+    QList<TaoCan> planViews;
+    bool needDomainReload = true;
+    bool needGroupReload = true;
+    QString email;
+    QString protectedPassword;
+    QString password;
+    QString apiKey;
+    QString apiSecret;
+    QString apiBaseUrl;
+    QString siteBaseUrl;
+    EndpointTable endpoints;
+
+public slots:
+    // ---- transport (UserTransport.cpp)
+    bool doAPI(const QString &api, PostMap post, QJsonValue &res, bool hasTimeStamp = true,
+               int *resCode = nullptr);
+    bool doAPI(const QString &api, const PostMap &post);
+
+    // ---- shared message box (UserMsgBox.cpp); result 1 means OK
+    int msgbox(const QString &content, const QString &title, int kind,
+               const QString &okText = QString(), const QString &cancelText = QString());
+
+    // ---- result codes and line names (User.cpp)
+    QString resultMessage(int code);
+    QString viewName(int viewID);
+
+    // ---- account and device (UserAccount.cpp)
+    bool login(const QString &email, const QString &pwd);
+    bool loginwx(const QString &code, const QString &state);
+    int chkCid(const QString &cpuid, QString *hostName = nullptr);
+    bool addCid(const QString &cpuid, const QString &hostname);
+    bool getChkVer(double &vCode, QString &vName, QString &vInfo, QString &vUrl);
+
+    // ---- domains and groups (UserDomains.cpp)
+    int getDomain();
+    bool addDomain(const QString &domain, int serviceID = 1000, int months = 1);
+    bool lockDomain(const QString &domain);
+    bool unlockDomain(const QString &domain);
+    bool pauseDomain(const QString &domain);
+    bool startDomain(const QString &domain);
+    bool delDomain(const QString &domain);
+    bool editDMGroup(Domain *dm, int gid);
+    bool delDomainS(const QString &domainS, QStringList &errlist);
+    int getGroup();
+    bool addGroup(const QString &name, int order);
+    bool editGroup(Group *g, const QString &name, int order);
+    bool delGroup(Group *g);
+    QString groupIDtoName(int id) const;
+    int getGroupDmNum(int gid) const;
+    int getGroupDmNum(Group *g) const;
+    int domain2dmid(const QString &domain) const;
+    Domain *domain2ptr(const QString &domain);
+
+    // ---- records (UserRecords.cpp)
+    int getRecord(Domain *dm);
+    bool addRecord(int dmid, const QString &value, const QString &type = QStringLiteral("A"),
+                   const QString &viewID = QStringLiteral("0"), const QString &host = QStringLiteral("@"),
+                   const QString &TTL = QStringLiteral("600"), const QString &MX = QStringLiteral("10"),
+                   Record *okRec = nullptr);
+    bool addRecord(Domain *dm, const QString &value, const QString &type = QStringLiteral("A"),
+                   const QString &viewID = QStringLiteral("0"), const QString &host = QStringLiteral("@"),
+                   const QString &TTL = QStringLiteral("600"), const QString &MX = QStringLiteral("10"),
+                   Record *okRec = nullptr);
+    bool editRecord(Domain *dm, int recordID, const QString &newhost = QString(),
+                    const QString &newtype = QString(), const QString &newvalue = QString(),
+                    const QString &newttl = QString(), const QString &newmx = QString(),
+                    const QString &newviewID = QString());
+    bool delRecord(Domain *dm, int recordID);
+    bool pauseRecord(Domain *dm, int recordID);
+    bool startRecord(Domain *dm, int recordID);
+    bool delRecordS(Domain *dm, const QString &recordS, QStringList &errlist, QStringList &msglist);
+
+    // ---- site messages (UserMessages.cpp)
+    int getMsg(DMsgType type, DMsgState state = DMsgUnread);
+    int getMsg_inform();
+    bool updateMsg(int msgID, int state);
+    QString getDetail(DMsg *m);
+
+    // ---- plans and lines (UserLines.cpp)
+    void getTaoCanView(TaoCan *taocan);
+    View getVID2V(TaoCan *taocan, int vid);
+};
+
+extern User g_user;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// Deployment settings: compiled-in defaults (CMake cache options) that the
+// ZONARY_* environment variables override. Read once, on first use; safe to call
+// before the application object exists.
+class Deployment
+{
+public:
+    QString apiBaseUrl;
+    QString siteBaseUrl;
+    QString homeUrl;
+    QString wechatBaseUrl;
+    QString wechatAppId;
+    QString wechatState;
+    QString secretPassphrase;
+    QString extraCaCertsFile;
+
+    static const Deployment &get();
+
+    // Builds the settings from the compiled-in defaults and an environment lookup
+    // (the process environment for get(), a table in tests).
+    static Deployment fromLookup(const std::function<QString(const char *)> &lookup);
+
+    // The two one-character constants wrapped around the device digest.
+    static QByteArray devicePrefix();
+    static QByteArray deviceSuffix();
+};

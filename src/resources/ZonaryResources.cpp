@@ -1,0 +1,5 @@
+#include "ZonaryResources.h"
+
+void initZonaryResources()
+{
+}
