@@ -1,0 +1,53 @@
+#include "MsgBox.h"
+
+#include "ui_MsgBox.h"
+
+MsgBox::MsgBox(QWidget *parent, const QString &title, const QString &content, int kind)
+    : QDialog(parent)
+    , ui(new Ui::MsgBox)
+    , content(content)
+{
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setWindowTitle(title);
+
+    if (kind == 1) {
+        // A lone OK button sits in the middle of the box.
+        ui->pushButton_2->hide();
+        QRect okGeometry = ui->pushButton_default->geometry();
+        okGeometry.moveLeft((width() - okGeometry.width()) / 2);
+        ui->pushButton_default->setGeometry(okGeometry);
+    }
+    ui->pushButton_default->setFocus();
+
+    ui->label_title->setText(title.isEmpty() ? tr("提示") : title);
+    ui->label->setText(content);
+}
+
+MsgBox::~MsgBox()
+{
+    delete ui;
+}
+
+void MsgBox::setButtonTexts(const QString &okText, const QString &cancelText)
+{
+    if (!okText.isEmpty())
+        ui->pushButton_default->setText(okText);
+    if (!cancelText.isEmpty())
+        ui->pushButton_2->setText(cancelText);
+}
+
+void MsgBox::on_pushButton_2_clicked()
+{
+    reject();
+}
+
+void MsgBox::on_pushButton_default_clicked()
+{
+    accept();
+}
+
+void MsgBox::on_pushButton_close_clicked()
+{
+    close();
+}
