@@ -1,5 +1,6 @@
 #include "JsonInt.h"
 
+#include <QJsonObject>
 #include <QString>
 
 int jsonInt(const QJsonValue &value, int defaultValue)
@@ -12,4 +13,16 @@ int jsonInt(const QJsonValue &value, int defaultValue)
 int decimalText(const QJsonValue &value)
 {
     return value.toString().toInt();
+}
+
+QJsonValue jsonField(const QJsonValue &object, const char *key)
+{
+    return object.toObject().value(QLatin1String(key));
+}
+
+QString jsonText(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return QString::number(value.toVariant().toLongLong());
+    return value.toString();
 }

@@ -10,6 +10,8 @@
 #include "TaoCan.h"
 #include "View.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
 #include <QStringList>
@@ -70,8 +72,8 @@ public slots:
     bool doAPI(const QString &api, const PostMap &post);
 
     // ---- shared message box (UserMsgBox.cpp); result 1 means OK
-    int msgbox(const QString &content, const QString &title, int kind,
-               const QString &okText = QString(), const QString &cancelText = QString());
+    int msgbox(const QString &content, const QString &title, int kind, const QString &okText = QString(),
+               const QString &cancelText = QString());
 
     // ---- result codes and line names (User.cpp)
     QString resultMessage(int code);
@@ -132,6 +134,27 @@ public slots:
     // ---- plans and lines (UserLines.cpp)
     void getTaoCanView(TaoCan *taocan);
     View getVID2V(TaoCan *taocan, int vid);
+
+public:
+    // The request body doAPI sends for these fields: the time stamp and the key
+    // added, every name and value form-encoded, in name order, "&hash=" last.
+    QByteArray signedBody(PostMap &post, bool hasTimeStamp) const;
+
+private:
+    void fillViewNames();
+    Domain domainFromJson(const QJsonObject &entry);
+    int appendDomains(const QJsonArray &entries);
+    bool domainAction(const QString &path, const QString &domain);
+    int domainIndex(const QString &domain) const;
+    Record recordFromJson(Domain *dm, const QJsonObject &entry);
+    void fillCreatedRecord(Record &record, const QJsonObject &data);
+    bool recordAction(const QString &path, Domain *dm, int recordID);
+    QList<DMsg> *messageList(DMsgType type);
+    int appendMessages(DMsgType type, const QJsonArray &items);
+    bool loadLineCatalogue();
+    static void registerMetaTypes();
+    bool readEnvelope(const QByteArray &bytes, QJsonValue &res, int *resCode);
+    bool failTransport(const QString &error, const QString &boxText = QString());
 };
 
 extern User g_user;

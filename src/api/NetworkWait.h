@@ -1,0 +1,28 @@
+#pragma once
+
+class QNetworkReply;
+
+// Waits for a network reply in a nested event loop on the calling thread, so the
+// caller blocks while events (timers, clicks, other handlers) keep running. A
+// 1 ms watchdog aborts the reply when the whole exchange takes more than the
+// total limit or when no data arrived for more than the idle limit (each
+// download-progress notification restarts the idle clock). Both limits are
+// strict: exactly the limit is still fine.
+class NetworkWait
+{
+public:
+    enum Result { Finished = 0, TimedOut = 2 };
+
+    static constexpr int defaultTotalLimitMs = 12000;
+    static constexpr int defaultIdleLimitMs = 8000;
+
+    explicit NetworkWait(int totalLimitMs = defaultTotalLimitMs, int idleLimitMs = defaultIdleLimitMs);
+
+    // Returns Finished when the reply finished on its own, TimedOut when the
+    // watchdog aborted it.
+    int wait(QNetworkReply *reply) const;
+
+private:
+    int totalLimitMs;
+    int idleLimitMs;
+};

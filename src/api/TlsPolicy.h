@@ -1,0 +1,14 @@
+#pragma once
+
+class QNetworkRequest;
+
+// The TLS rules of every HTTPS request the client makes: TLS 1.2 or later, the
+// server certificate verified against the system's trusted roots plus the extra
+// roots of the deployment setting (a PEM file), and no SSL error ever ignored.
+class TlsPolicy
+{
+public:
+    // Applies the rules when the request's URL uses https; other requests are
+    // left alone.
+    static void apply(QNetworkRequest &request);
+};

@@ -1,0 +1,233 @@
+#include "User.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+constexpr int domainPageSize = 50;
+
+Group groupFromJson(const QJsonValue &entry)
+{
+    Group group;
+    group.groupID = decimalText(jsonField(entry, "groupID"));
+    group.displayOrder = decimalText(jsonField(entry, "displayOrder"));
+    group.groupName = jsonField(entry, "groupName").toString();
+    return group;
+}
+
+} // namespace
+
+// ---- loading domains
+
+Domain User::domainFromJson(const QJsonObject &entry)
+{
+    Domain domain;
+    domain.domainsID = decimalText(entry.value(QLatin1String("domainsID")));
+    domain.record = decimalText(entry.value(QLatin1String("record")));
+    domain.state = decimalText(entry.value(QLatin1String("state")));
+    domain.userLock = decimalText(entry.value(QLatin1String("userLock")));
+    domain.groupID = decimalText(entry.value(QLatin1String("groupID")));
+    domain.nsGroupID = jsonInt(entry.value(QLatin1String("nsGroupID")), 100);
+    domain.domains = entry.value(QLatin1String("domains")).toString();
+    domain.json = entry;
+    domain.taocan.nsGroupID = domain.nsGroupID;
+    domain.recordsStale = true;
+    getTaoCanView(&domain.taocan);
+    return domain;
+}
+
+int User::appendDomains(const QJsonArray &entries)
+{
+    for (const QJsonValue &entry : entries)
+        domainList.append(domainFromJson(entry.toObject()));
+    return entries.size();
+}
+
+int User::getDomain()
+{
+    PostMap post;
+    post.insert("pageSize", QString::number(domainPageSize));
+    QJsonValue data;
+    if (!doAPI(endpoints.getDomain, post, data))
+        return 0;
+
+    const int total = decimalText(jsonField(data, "recordCount"));
+    domainList.clear();
+    if (total <= 0)
+        return 0;
+
+    int read = 0;
+    for (;;) {
+        const int added = appendDomains(jsonField(data, "data").toArray());
+        read += added;
+        // A page without new domains would make the next request ask for the
+        // same page again, so the loading ends there.
+        if (read >= total || added == 0)
+            break;
+        post.insert("page", QString::number(read / domainPageSize + 1));
+        if (!doAPI(endpoints.getDomain, post, data))
+            break;
+    }
+    return total;
+}
+
+// ---- changing domains
+
+bool User::addDomain(const QString &domain, int serviceID, int months)
+{
+    bool anyAdded = false;
+    for (const QString &part : domain.split(QLatin1Char('\n'))) {
+        const QString name = part.trimmed();
+        if (name.isEmpty())
+            continue;
+        PostMap post;
+        post.insert("domain", name);
+        post.insert("serviceID", QString::number(serviceID));
+        post.insert("months", QString::number(months));
+        if (doAPI(endpoints.addDomain, post))
+            anyAdded = true;
+    }
+    return anyAdded;
+}
+
+bool User::domainAction(const QString &path, const QString &domain)
+{
+    PostMap post;
+    post.insert("domain", domain);
+    return doAPI(path, post);
+}
+
+bool User::lockDomain(const QString &domain)
+{
+    return domainAction(endpoints.lockDomain, domain);
+}
+
+bool User::unlockDomain(const QString &domain)
+{
+    return domainAction(endpoints.unlockDomain, domain);
+}
+
+bool User::pauseDomain(const QString &domain)
+{
+    return domainAction(endpoints.pauseDomain, domain);
+}
+
+bool User::startDomain(const QString &domain)
+{
+    return domainAction(endpoints.startDomain, domain);
+}
+
+bool User::delDomain(const QString &domain)
+{
+    return domainAction(endpoints.delDomain, domain);
+}
+
+bool User::editDMGroup(Domain *dm, int gid)
+{
+    PostMap post;
+    post.insert("domainID", QString::number(dm->domainsID));
+    post.insert("groupID", QString::number(gid));
+    return doAPI(endpoints.editDMGroup, post);
+}
+
+bool User::delDomainS(const QString &domainS, QStringList &errlist)
+{
+    PostMap post;
+    post.insert("domainID", domainS);
+    QJsonValue data;
+    const bool ok = doAPI(endpoints.delDomainS, post, data);
+    for (const QJsonValue &item : data.toArray()) {
+        if (jsonField(item, "code").toInt(0) != 0)
+            errlist.append(jsonText(jsonField(item, "domainID")));
+    }
+    return ok;
+}
+
+// ---- groups
+
+int User::getGroup()
+{
+    QJsonValue data;
+    const bool ok = doAPI(endpoints.getGroup, PostMap(), data);
+    groupList.clear();
+    if (!ok)
+        return 0;
+    for (const QJsonValue &entry : data.toArray())
+        groupList.append(groupFromJson(entry));
+    return groupList.size();
+}
+
+bool User::addGroup(const QString &name, int order)
+{
+    PostMap post;
+    post.insert("groupName", name);
+    post.insert("displayOrder", QString::number(order));
+    return doAPI(endpoints.editGroup, post);
+}
+
+bool User::editGroup(Group *g, const QString &name, int order)
+{
+    PostMap post;
+    post.insert("groupID", QString::number(g->groupID));
+    post.insert("groupName", name);
+    post.insert("displayOrder", QString::number(order));
+    return doAPI(endpoints.editGroup, post);
+}
+
+bool User::delGroup(Group *g)
+{
+    PostMap post;
+    post.insert("groupID", QString::number(g->groupID));
+    return doAPI(endpoints.delGroup, post);
+}
+
+// ---- lookups on the loaded lists
+
+QString User::groupIDtoName(int id) const
+{
+    for (const Group &group : groupList) {
+        if (group.groupID == id)
+            return group.groupName;
+    }
+    return QString();
+}
+
+int User::getGroupDmNum(int gid) const
+{
+    if (gid == 0)
+        return domainList.size();
+    int count = 0;
+    for (const Domain &domain : domainList) {
+        if (domain.groupID == gid)
+            ++count;
+    }
+    return count;
+}
+
+int User::getGroupDmNum(Group *g) const
+{
+    return getGroupDmNum(g->groupID);
+}
+
+int User::domain2dmid(const QString &domain) const
+{
+    const int index = domainIndex(domain);
+    return index < 0 ? -1 : domainList.at(index).domainsID;
+}
+
+Domain *User::domain2ptr(const QString &domain)
+{
+    const int index = domainIndex(domain);
+    return index < 0 ? nullptr : &domainList[index];
+}
+
+int User::domainIndex(const QString &domain) const
+{
+    const QString wanted = domain.trimmed();
+    for (int i = 0; i < domainList.size(); ++i) {
+        if (domainList.at(i).domains.trimmed() == wanted)
+            return i;
+    }
+    return -1;
+}

@@ -1,0 +1,162 @@
+#include "User.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+const char *const unknownLineName = "未知";
+
+QString orUnknown(const QString &name)
+{
+    return name.isEmpty() ? QString::fromUtf8(unknownLineName) : name;
+}
+
+} // namespace
+
+// ---- loading records
+
+Record User::recordFromJson(Domain *dm, const QJsonObject &entry)
+{
+    Record record;
+    record.domains = entry.value(QLatin1String("domains")).toString();
+    record.record = entry.value(QLatin1String("record")).toString();
+    record.type = entry.value(QLatin1String("type")).toString();
+    record.value = entry.value(QLatin1String("value")).toString();
+    record.recordID = decimalText(entry.value(QLatin1String("recordID")));
+    record.state = decimalText(entry.value(QLatin1String("state")));
+    record.MX = decimalText(entry.value(QLatin1String("MX")));
+    record.TTL = decimalText(entry.value(QLatin1String("TTL")));
+    record.viewID = decimalText(entry.value(QLatin1String("viewID")));
+    record.viewIDCopy = record.viewID;
+    record.json = entry;
+    record.row = -1;
+    record.dm = dm;
+    record.view = getVID2V(&dm->taocan, record.viewID);
+    record.viewName = orUnknown(record.view.viewName);
+    return record;
+}
+
+int User::getRecord(Domain *dm)
+{
+    PostMap post;
+    post.insert("domainID", QString::number(dm->domainsID));
+    post.insert("page", QStringLiteral("1"));
+    post.insert("pageSize", QStringLiteral("999"));
+    QJsonValue data;
+    if (!doAPI(endpoints.getRecord, post, data))
+        return 0;
+
+    dm->records.clear();
+    for (const QJsonValue &entry : jsonField(data, "data").toArray())
+        dm->records.append(recordFromJson(dm, entry.toObject()));
+    return jsonInt(jsonField(data, "recordCount"), 0);
+}
+
+// ---- creating records
+
+bool User::addRecord(int dmid, const QString &value, const QString &type, const QString &viewID,
+                     const QString &host, const QString &TTL, const QString &MX, Record *okRec)
+{
+    PostMap post;
+    post.insert("domainID", QString::number(dmid));
+    post.insert("type", type);
+    post.insert("viewID", viewID);
+    post.insert("host", host);
+    post.insert("value", value);
+    post.insert("ttl", TTL);
+    post.insert("mx", MX);
+    QJsonValue data;
+    const bool ok = doAPI(endpoints.addRecord, post, data);
+    if (ok && okRec)
+        fillCreatedRecord(*okRec, data.toObject());
+    return ok;
+}
+
+bool User::addRecord(Domain *dm, const QString &value, const QString &type, const QString &viewID,
+                     const QString &host, const QString &TTL, const QString &MX, Record *okRec)
+{
+    const bool ok = addRecord(dm->domainsID, value, type, viewID, host, TTL, MX, okRec);
+    if (okRec) {
+        okRec->dm = dm;
+        okRec->domains = dm->domains;
+    }
+    return ok;
+}
+
+// The create reply carries numbers where the list reply carries text.
+void User::fillCreatedRecord(Record &record, const QJsonObject &data)
+{
+    auto number = [&data](const char *key) { return data.value(QLatin1String(key)).toInt(0); };
+    record.json = data;
+    record.record = data.value(QLatin1String("record")).toString();
+    record.type = data.value(QLatin1String("type")).toString();
+    record.value = data.value(QLatin1String("value")).toString();
+    record.recordID = number("recordID");
+    record.state = number("state");
+    record.MX = number("MX");
+    record.TTL = number("TTL");
+    record.viewIDCopy = number("viewID");
+    record.viewID = number("viewID");
+    record.viewName = orUnknown(viewName(record.viewID));
+}
+
+// ---- changing records
+
+bool User::editRecord(Domain *dm, int recordID, const QString &newhost, const QString &newtype,
+                      const QString &newvalue, const QString &newttl, const QString &newmx,
+                      const QString &newviewID)
+{
+    PostMap post;
+    post.insert("domainID", QString::number(dm->domainsID));
+    post.insert("recordID", QString::number(recordID));
+    const std::pair<const char *, const QString &> optional[] = {
+        { "newhost", newhost }, { "newtype", newtype }, { "newvalue", newvalue },
+        { "newttl", newttl },   { "newmx", newmx },     { "newviewID", newviewID },
+    };
+    for (const auto &entry : optional) {
+        if (!entry.second.isEmpty())
+            post.insert(entry.first, entry.second);
+    }
+    return doAPI(endpoints.editRecord, post);
+}
+
+bool User::recordAction(const QString &path, Domain *dm, int recordID)
+{
+    PostMap post;
+    post.insert("domainID", QString::number(dm->domainsID));
+    post.insert("recordID", QString::number(recordID));
+    return doAPI(path, post);
+}
+
+bool User::delRecord(Domain *dm, int recordID)
+{
+    return recordAction(endpoints.delRecord, dm, recordID);
+}
+
+bool User::pauseRecord(Domain *dm, int recordID)
+{
+    return recordAction(endpoints.pauseRecord, dm, recordID);
+}
+
+bool User::startRecord(Domain *dm, int recordID)
+{
+    return recordAction(endpoints.startRecord, dm, recordID);
+}
+
+bool User::delRecordS(Domain *dm, const QString &recordS, QStringList &errlist, QStringList &msglist)
+{
+    PostMap post;
+    post.insert("domainID", QString::number(dm->domainsID));
+    post.insert("recordID", recordS);
+    QJsonValue data;
+    const bool ok = doAPI(endpoints.delRecordS, post, data);
+    for (const QJsonValue &item : data.toArray()) {
+        const int code = jsonField(item, "code").toInt(0);
+        if (code == 0)
+            continue;
+        errlist.append(jsonText(jsonField(item, "recordID")));
+        msglist.append(resultMessage(code));
+    }
+    return ok;
+}

@@ -1,0 +1,133 @@
+#include "NetworkWait.h"
+#include "TlsPolicy.h"
+#include "User.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+
+namespace {
+
+// Marks a reply whose "code" is missing or not a JSON number.
+constexpr int missingCode = -7726;
+
+const char *const timeoutText = "网络连接超时,请检查网络.";
+const char *const waitErrorText = "网络连接错误,请检查网络. 错误码a%1";
+const char *const networkErrorText = "网络连接错误,请检查网络. 错误码b%1:%2";
+const char *const unreadableReplyText = "服务器返回错误,请检查网络. 错误码:L366";
+const char *const emptyMessageText = "服务器返回错误,请检查网络. 错误码:c%1";
+const char *const errorPageBoxText = "未找到页面，请检查网络。";
+const char *const errorPageMarker = "<title>错误页面403";
+
+QString networkErrorName(QNetworkReply::NetworkError error)
+{
+    const char *name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
+    return QString::fromLatin1(name ? name : "");
+}
+
+// Replaces the lowest-numbered place marker (%1, %2, ...) of the server's
+// message by the code; a message without markers is used as it is.
+QString fillMessage(const QString &message, int code)
+{
+    static const QRegularExpression marker(QStringLiteral("%L?\\d"));
+    if (!message.contains(marker))
+        return message;
+    return message.arg(code);
+}
+
+} // namespace
+
+QByteArray User::signedBody(PostMap &post, bool hasTimeStamp) const
+{
+    if (hasTimeStamp)
+        post.insert("timestamp", QString::number(QDateTime::currentSecsSinceEpoch()));
+    if (!apiKey.isEmpty())
+        post.insert("apiKey", apiKey);
+
+    // Names and values are form-encoded (everything except ALPHA, DIGIT and
+    // "-._~" as %XX of its UTF-8 bytes), and the signature covers exactly the
+    // text that is sent.
+    QByteArray body;
+    for (auto it = post.constBegin(); it != post.constEnd(); ++it) {
+        if (!body.isEmpty())
+            body += '&';
+        body += it.key().toPercentEncoding() + '=' + it.value().toUtf8().toPercentEncoding();
+    }
+    if (!apiSecret.isEmpty()) {
+        const QByteArray digest
+            = QCryptographicHash::hash(body + apiSecret.toUtf8(), QCryptographicHash::Md5);
+        body += "&hash=" + digest.toHex();
+    }
+    return body;
+}
+
+bool User::doAPI(const QString &api, PostMap post, QJsonValue &res, bool hasTimeStamp, int *resCode)
+{
+    lastError.clear();
+    if (resCode)
+        *resCode = -2;
+    const QByteArray body = signedBody(post, hasTimeStamp);
+
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(apiBaseUrl + api));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/x-www-form-urlencoded"));
+    TlsPolicy::apply(request);
+    QNetworkReply *reply = manager.post(request, body);
+
+    const int waitResult = NetworkWait().wait(reply);
+    if (waitResult == NetworkWait::TimedOut)
+        return failTransport(QString::fromUtf8(timeoutText));
+    if (waitResult != NetworkWait::Finished)
+        return failTransport(QString::fromUtf8(waitErrorText).arg(waitResult));
+    if (reply->error() != QNetworkReply::NoError) {
+        return failTransport(QString::fromUtf8(networkErrorText)
+                                 .arg(int(reply->error()))
+                                 .arg(networkErrorName(reply->error())));
+    }
+    return readEnvelope(reply->readAll(), res, resCode);
+}
+
+bool User::doAPI(const QString &api, const PostMap &post)
+{
+    QJsonValue ignored;
+    return doAPI(api, post, ignored);
+}
+
+bool User::readEnvelope(const QByteArray &bytes, QJsonValue &res, int *resCode)
+{
+    lastReply = QString::fromUtf8(bytes);
+    const QJsonDocument document = QJsonDocument::fromJson(lastReply.toUtf8());
+    const QJsonObject envelope = document.object();
+    const int code = envelope.value(QLatin1String("code")).toInt(missingCode);
+    if (!document.isObject() || envelope.isEmpty() || code == missingCode) {
+        const QString unreadable = QString::fromUtf8(unreadableReplyText);
+        const bool errorPage = lastReply.contains(QString::fromUtf8(errorPageMarker));
+        return failTransport(unreadable, errorPage ? QString::fromUtf8(errorPageBoxText) : unreadable);
+    }
+
+    lastCode = code;
+    if (resCode)
+        *resCode = code;
+    res = envelope.value(QLatin1String("data"));
+    if (code == 0)
+        return true;
+
+    const QString message = envelope.value(QLatin1String("message")).toString();
+    lastError
+        = message.isEmpty() ? QString::fromUtf8(emptyMessageText).arg(code) : fillMessage(message, code);
+    return false;
+}
+
+bool User::failTransport(const QString &error, const QString &boxText)
+{
+    lastError = error;
+    msgbox(boxText.isNull() ? error : boxText, QString(), 1);
+    return false;
+}
