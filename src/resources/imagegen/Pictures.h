@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+// The program's own pictures, drawn with QPainter. Each entry is a file name
+// below its resource prefix folder and the picture to store there.
+namespace Pictures {
+
+struct Picture
+{
+    QString path; // relative to the output directory, e.g. "image3/a2/qietu/guanbi.png"
+    QImage image;
+};
+
+QList<Picture> stills();
+
+// Frames of the busy animation (a ring of dots whose bright spot turns).
+QList<QImage> spinnerFrames();
+QVector<QRgb> spinnerPalette();
+
+QImage applicationIcon();
+
+} // namespace Pictures
