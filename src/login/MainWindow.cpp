@@ -1,0 +1,166 @@
+#include "MainWindow.h"
+
+#include "CrashHandler.h"
+#include "Globals.h"
+#include "SecretProtection.h"
+#include "User.h"
+#include "ui_MainWindow.h"
+
+#include <QDesktopServices>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QSettings>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+const char *const settingsOrganisation = "Zonary";
+const char *const settingsApplication = "zonary";
+const char *const userKey = "user";
+const char *const passwordKey = "pwd";
+
+void openSitePage(const QString &path)
+{
+    QDesktopServices::openUrl(QUrl(g_user.siteBaseUrl + path));
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+    , ui(nullptr)
+    , mainWindow(nullptr)
+{
+    ui = new Ui::MainWindow;
+    g_loginWindow = this;
+    g_mainWindow = &mainWindow;
+
+    installCrashHandler();
+
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    installEventFilter(this);
+
+    ui->lineEdit->setFocus();
+    // Selecting the password page also runs doQRCode(), which only stops polling
+    // because the WeChat page is no longer current.
+    ui->tabWidget->setCurrentWidget(ui->tab);
+
+    restoreRememberedAccount();
+    openEarlyConnection();
+}
+
+MainWindow::~MainWindow()
+{
+    if (qrTimer)
+        qrTimer->stop();
+    delete ui;
+    if (g_mainWindow == &mainWindow)
+        g_mainWindow = nullptr;
+    if (g_loginWindow == this)
+        g_loginWindow = nullptr;
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::restoreRememberedAccount()
+{
+    QSettings settings(settingsOrganisation, settingsApplication);
+    if (settings.contains(userKey)) {
+        ui->lineEdit->setText(settings.value(userKey).toString());
+        ui->lineEdit_2->setFocus();
+    }
+    if (settings.contains(passwordKey)) {
+        const QByteArray password = decryptSecret(settings.value(passwordKey).toString());
+        ui->lineEdit_2->setText(QString::fromUtf8(password));
+        ui->lineEdit_2->setFocus();
+        ui->checkBox->setChecked(true);
+    }
+}
+
+// Opens a connection to the service while the user is still typing; the reply is
+// never read.
+void MainWindow::openEarlyConnection()
+{
+    earlyConnection = new QNetworkAccessManager(this);
+    earlyConnection->get(QNetworkRequest(QUrl(g_user.apiBaseUrl)));
+}
+
+bool MainWindow::saveLoginSettings(bool rememberPassword)
+{
+    QSettings settings(settingsOrganisation, settingsApplication);
+    settings.setValue(userKey, g_user.email);
+    if (!rememberPassword) {
+        settings.remove(passwordKey);
+        return true;
+    }
+    if (g_user.protectedPassword.isEmpty()) {
+        g_user.msgbox(tr("微信扫码登录无法记住密码"), QString(), 1);
+        return false;
+    }
+    settings.setValue(passwordKey, g_user.protectedPassword);
+    return true;
+}
+
+bool MainWindow::rememberPasswordChecked() const
+{
+    return ui->checkBox->isChecked();
+}
+
+void MainWindow::setCurrentTab(int index)
+{
+    ui->tabWidget->setCurrentIndex(index);
+}
+
+bool MainWindow::weChatPageCurrent() const
+{
+    return ui->tabWidget->currentWidget() == ui->tab_2;
+}
+
+void MainWindow::showMainWindowAfter(int delayMs)
+{
+    QTimer::singleShot(delayMs, &mainWindow, &QWidget::show);
+    hide();
+}
+
+void MainWindow::on_pushButton_2_clicked()
+{
+    close();
+}
+
+void MainWindow::on_pushButton_3_clicked()
+{
+    lower();
+    showMinimized();
+}
+
+void MainWindow::on_pushButton_4_clicked()
+{
+    openSitePage(QStringLiteral("/member/register"));
+}
+
+void MainWindow::on_pushButton_6_clicked()
+{
+    openSitePage(QStringLiteral("/member/forget"));
+}
+
+void MainWindow::on_pushButton_7_clicked()
+{
+    openSitePage(QString());
+}
+
+void MainWindow::on_pushButton_8_clicked() { }
+
+void MainWindow::on_tabWidget_currentChanged(int)
+{
+    doQRCode();
+}
+
+void MainWindow::on_pushButton_9_clicked()
+{
+    doQRCode();
+}

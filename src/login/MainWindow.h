@@ -1,0 +1,76 @@
+#pragma once
+
+#include "MainWindow2.h"
+
+#include <QMainWindow>
+
+class QNetworkAccessManager;
+class QTimer;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The login window: e-mail/password and WeChat QR sign-in, the device check that
+// follows every sign-in, and the hand-over to the main window, which it owns.
+//
+// Members are spread over files by concern: MainWindow.cpp (construction, window
+// buttons, settings), MainWindowLogin.cpp (password login), MainWindowQr.cpp
+// (QR login and the page fetch), MainWindowDevice.cpp (device check).
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Stores the account's e-mail address and, when asked to remember it, the
+    // protected password. False when a QR sign-in has no password to remember.
+    bool saveLoginSettings(bool rememberPassword);
+    bool rememberPasswordChecked() const;
+    void setCurrentTab(int index);
+
+    // Blocking GET used by the QR login; empty when the fetch was given up because
+    // the WeChat page was left or polling was stopped.
+    QByteArray fetchPage(const QString &url, bool reencodeUtf8);
+
+    // Whether the WeChat page is the current page of the tab widget.
+    bool weChatPageCurrent() const;
+
+public slots:
+    void on_pushButton_clicked();
+    void on_pushButton_2_clicked();
+    void on_pushButton_3_clicked();
+    void on_pushButton_4_clicked();
+    void on_pushButton_6_clicked();
+    void on_pushButton_7_clicked();
+    void on_pushButton_8_clicked();
+    void on_tabWidget_currentChanged(int index);
+    void on_pushButton_9_clicked();
+    void doQRCode();
+    int doCpuId();
+
+private:
+    void restoreRememberedAccount();
+    void openEarlyConnection();
+    void showMainWindowAfter(int delayMs);
+    void showQrImage(const QByteArray &imageBytes);
+    void pollQrStatus(const QString &oauthState);
+    void finishQrLogin(const QString &code, const QString &oauthState);
+
+    Ui::MainWindow *ui;
+    MainWindow2 mainWindow;
+    QTimer *qrTimer = nullptr;
+    QNetworkAccessManager *earlyConnection = nullptr;
+
+    // QR login state: the status URL scraped from the current QR page, the last
+    // status reported back to it ("", "403" or "404"), and whether qrTimer already
+    // drives pollQrStatus.
+    QString qrPollUrl;
+    QString qrLast;
+    bool qrPollConnected = false;
+    QNetworkAccessManager *pageManager = nullptr;
+};

@@ -1,0 +1,41 @@
+#include "MainWindow.h"
+#include "SecretProtection.h"
+#include "User.h"
+#include "ui_MainWindow.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace {
+
+// The service's answer when the account has not enabled API access yet.
+const int apiKeyNotEnabled = 1007;
+
+} // namespace
+
+void MainWindow::on_pushButton_clicked()
+{
+    mainWindow.firstShowPending = true;
+
+    const QString password = ui->lineEdit_2->text();
+    g_user.login(ui->lineEdit->text(), password);
+
+    if (g_user.loggedIn) {
+        g_user.protectedPassword = encryptSecret(password.toUtf8());
+        saveLoginSettings(ui->checkBox->isChecked());
+        if (doCpuId() != 0)
+            return;
+        showMainWindowAfter(50);
+        return;
+    }
+
+    if (g_user.lastCode == apiKeyNotEnabled) {
+        const int answer
+            = g_user.msgbox(tr("该账户未开启API Key,请前往web端开启。是否打开网页？"), QString(), 2);
+        if (answer == 1)
+            QDesktopServices::openUrl(QUrl(g_user.siteBaseUrl + QStringLiteral("/member/apiSet/")));
+        return;
+    }
+
+    g_user.msgbox(g_user.lastError, QString(), 1);
+}

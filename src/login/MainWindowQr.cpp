@@ -1,0 +1,199 @@
+#include "Deployment.h"
+#include "MainWindow.h"
+#include "User.h"
+#include "ui_MainWindow.h"
+
+#include <QEventLoop>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPixmap>
+#include <QRegExp>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+// Phase marker kept on qrTimer: "ppre" while a QR page loads, "preto" once polling
+// is armed, "to" at the start of every poll.
+const char *const phaseProperty = "RP";
+
+// QR-connect page statuses reported by the poll.
+enum QrStatus {
+    QrExpired = 402,
+    QrCancelled = 403,
+    QrScanned = 404,
+    QrConfirmed = 405,
+    QrNoChange = 408,
+    QrExpiredToo = 666,
+};
+
+// Matches a scraping pattern against a WeChat page, case-sensitive and with
+// minimal (non-greedy) quantifiers. Empty when it does not match; otherwise the
+// whole match followed by the captures.
+QStringList minimalMatch(const QString &pattern, const QString &text)
+{
+    QRegExp expression(pattern, Qt::CaseSensitive);
+    expression.setMinimal(true);
+    if (expression.indexIn(text) < 0)
+        return QStringList();
+    return expression.capturedTexts();
+}
+
+QString qrConnectUrl()
+{
+    const Deployment &deployment = Deployment::get();
+    const QString redirect = g_user.siteBaseUrl + QStringLiteral("/member/login");
+    return deployment.wechatBaseUrl
+        + QStringLiteral("/connect/qrconnect?appid=%1&redirect_uri=%2&scope=%3&state=%4")
+              .arg(deployment.wechatAppId, redirect, QStringLiteral("snsapi_login"), deployment.wechatState);
+}
+
+} // namespace
+
+QByteArray MainWindow::fetchPage(const QString &url, bool reencodeUtf8)
+{
+    if (!pageManager)
+        pageManager = new QNetworkAccessManager(this);
+
+    QNetworkReply *reply = pageManager->get(QNetworkRequest(QUrl(url, QUrl::TolerantMode)));
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+
+    // Gives the fetch up when polling was stopped or the WeChat page was left.
+    QTimer watchdog;
+    watchdog.setInterval(1);
+    connect(&watchdog, &QTimer::timeout, &loop, [&]() {
+        const bool pollingStopped = qrTimer && !qrTimer->isActive()
+            && qrTimer->property(phaseProperty).toString() == QLatin1String("to");
+        if (pollingStopped || !weChatPageCurrent()) {
+            reply->abort();
+            loop.exit(2);
+            watchdog.stop();
+        }
+    });
+    watchdog.start();
+    const int outcome = loop.exec();
+    watchdog.stop();
+
+    QByteArray body;
+    if (outcome == 0) {
+        body = reply->readAll();
+        if (reencodeUtf8)
+            body = QString::fromUtf8(body).toUtf8();
+    }
+    reply->deleteLater();
+    return body;
+}
+
+void MainWindow::doQRCode()
+{
+    if (!qrTimer)
+        qrTimer = new QTimer(this);
+    qrTimer->stop();
+    qrTimer->setProperty(phaseProperty, QStringLiteral("ppre"));
+    if (!weChatPageCurrent())
+        return;
+
+    ui->label_5->setPixmap(QPixmap());
+    ui->label_5->setText(QStringLiteral("Loading..."));
+    ui->label_7->setText(tr("加载中..."));
+
+    const QString page = QString::fromUtf8(fetchPage(qrConnectUrl(), true));
+    const QStringList image = minimalMatch(QStringLiteral("qrcode\\s+lightBorder.*src.*\"(.*)\""), page);
+    if (image.isEmpty())
+        return;
+    const QByteArray imageBytes = fetchPage(Deployment::get().wechatBaseUrl + image.at(1), false);
+    if (imageBytes.isEmpty())
+        return;
+    showQrImage(imageBytes);
+
+    const QStringList poll = minimalMatch(QStringLiteral("\\.ajax\\(.*url:\"https(.*)\""), page);
+    if (poll.isEmpty())
+        return;
+    qrPollUrl = QStringLiteral("https") + poll.at(1);
+    qrLast.clear();
+
+    qrTimer->setProperty(phaseProperty, QStringLiteral("preto"));
+    if (!qrPollConnected) {
+        const QString oauthState = Deployment::get().wechatState;
+        connect(qrTimer, &QTimer::timeout, this, [this, oauthState]() { pollQrStatus(oauthState); });
+        qrPollConnected = true;
+    }
+    qrTimer->start(1);
+}
+
+void MainWindow::showQrImage(const QByteArray &imageBytes)
+{
+    const QImage image = QImage::fromData(imageBytes)
+                             .scaledToHeight(ui->label_5->height(), Qt::FastTransformation)
+                             .scaledToWidth(ui->label_5->width(), Qt::FastTransformation);
+    ui->label_5->setPixmap(QPixmap::fromImage(image));
+    ui->label_7->setText(tr("请使用微信扫描二维码"));
+}
+
+void MainWindow::pollQrStatus(const QString &oauthState)
+{
+    qrTimer->setProperty(phaseProperty, QStringLiteral("to"));
+    if (!weChatPageCurrent()) {
+        qrTimer->stop();
+        return;
+    }
+
+    const QString url = qrLast.isEmpty() ? qrPollUrl : qrPollUrl + QStringLiteral("&last=") + qrLast;
+    const QByteArray body = fetchPage(url, true);
+    if (body.isEmpty())
+        return;
+
+    const QStringList reply = minimalMatch(
+        QStringLiteral("window\\.wx_errcode=(.*);window\\.wx_code=\\'(.*)\\'"), QString::fromUtf8(body));
+    if (reply.isEmpty())
+        return;
+    const int status = reply.at(1).toInt();
+    const QString code = reply.at(2);
+
+    switch (status) {
+    case QrExpired:
+    case QrExpiredToo:
+        qrTimer->stop();
+        ui->label_7->setText(tr("二维码已过期，请点击二维码以刷新"));
+        break;
+    case QrCancelled:
+        ui->label_7->setText(tr("您已取消此次登录。可再次扫描登录。"));
+        qrLast = QStringLiteral("403");
+        break;
+    case QrScanned:
+        ui->label_7->setText(tr("扫描成功！请在微信中点击“确认登录”即可登录"));
+        qrLast = QStringLiteral("404");
+        break;
+    case QrConfirmed:
+        finishQrLogin(code, oauthState);
+        break;
+    case QrNoChange:
+        qrLast.clear();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::finishQrLogin(const QString &code, const QString &oauthState)
+{
+    const bool loggedIn = g_user.loginwx(code, oauthState);
+    qrTimer->stop();
+    if (!loggedIn) {
+        g_user.msgbox(g_user.lastError, QString(), 1);
+        doQRCode();
+        return;
+    }
+    // A QR sign-in has no password to remember; drop one left by an earlier
+    // password sign-in so it cannot be stored for this account.
+    g_user.protectedPassword.clear();
+    if (doCpuId() != 0) {
+        doQRCode();
+        return;
+    }
+    mainWindow.firstShowPending = true;
+    showMainWindowAfter(500);
+}

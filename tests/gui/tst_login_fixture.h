@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Globals.h"
+#include "MainWindow.h"
+#include "SandboxProcess.h"
+#include "TestSettings.h"
+#include "User.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+// What every login-window test starts from: an empty settings store and, when the
+// test talks to the service, a sandbox with its own database that g_user points at.
+class LoginFixture
+{
+public:
+    bool startSandbox()
+    {
+        sandbox.reset(new SandboxProcess(QStringLiteral("demo")));
+        if (!sandbox->start())
+            return false;
+        pointUserAt(sandbox->baseUrl());
+        return true;
+    }
+
+    static void pointUserAt(const QString &baseUrl)
+    {
+        g_user.apiBaseUrl = baseUrl;
+        g_user.siteBaseUrl = baseUrl;
+    }
+
+    // An account of its own, created through the sandbox's admin command.
+    bool createAccount(const QString &email, const QString &password)
+    {
+        return sandbox->admin({ QStringLiteral("create-account"), QStringLiteral("--email"), email,
+                                QStringLiteral("--password"), password })
+            == 0;
+    }
+
+    int requestsTo(const QString &path) const { return sandbox->log().count(path); }
+
+    TestSettings settings;
+    QScopedPointer<SandboxProcess> sandbox;
+};
+
+template <typename T> T *child(MainWindow &window, const char *name)
+{
+    T *widget = window.findChild<T *>(QString::fromLatin1(name));
+    if (!widget)
+        qFatal("login window has no %s", name);
+    return widget;
+}
+
+// Fills the password page and presses the login button (which blocks until the
+// sign-in and the device check are over).
+inline void signIn(MainWindow &window, const QString &email, const QString &password, bool remember)
+{
+    child<QLineEdit>(window, "lineEdit")->setText(email);
+    child<QLineEdit>(window, "lineEdit_2")->setText(password);
+    child<QCheckBox>(window, "checkBox")->setChecked(remember);
+    child<QPushButton>(window, "pushButton")->click();
+}
