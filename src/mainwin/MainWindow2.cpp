@@ -1,8 +1,113 @@
 #include "MainWindow2.h"
 
+#include "BusyOverlay.h"
+#include "MainWindow2Form.h"
+#include "User.h"
+
+#include <QCloseEvent>
+#include <QListView>
+#include <QTimer>
+
+namespace {
+
+constexpr int WindowWidth = 900;
+constexpr int WindowHeight = 620;
+constexpr int PollIntervalMs = 500;
+constexpr int PostShowDelayMs = 40;
+
+// Show events seen by any main window of this process.
+int showEventCount = 0;
+
+} // namespace
+
 MainWindow2::MainWindow2(QWidget *parent)
     : QMainWindow(parent)
+    , ui(new MainWindow2Form)
 {
+    ui->setupUi(this);
+    setWindowFlags((windowFlags() ^ Qt::WindowTitleHint) | Qt::FramelessWindowHint);
+    setUpInitialState();
+    createOverlays();
+
+    // The message center switches its tabs with its own buttons; the tab bar goes away.
+    ui->tabWidget->setStyleSheet(
+        ui->tabWidget->styleSheet()
+        + QStringLiteral(".QTabWidget QTabBar::tab{border:none;width:0px;height:0px;}"));
+    setFixedWidth(WindowWidth);
+    setFixedHeight(WindowHeight);
+
+    // A list view as pop-up lets the style sheets reach the drop-down items.
+    for (QComboBox *combo : { ui->comboBox_8, ui->comboBox_9, ui->comboBox_group, ui->cbRcsPause })
+        combo->setView(new QListView(combo));
+
+    pollTimer = new QTimer(this);
+    connect(pollTimer, &QTimer::timeout, this, &MainWindow2::slot_scro);
+    pollTimer->start(PollIntervalMs);
 }
 
-MainWindow2::~MainWindow2() = default;
+MainWindow2::~MainWindow2()
+{
+    delete ui;
+}
+
+void MainWindow2::setUpInitialState()
+{
+    ui->frame_dm->hide();
+    ui->stackedWidget->setCurrentWidget(ui->page_domain);
+    ui->widget_5->hide();
+    ui->pushButton_17->setChecked(true);
+    // The form puts the record page into the page stack; it belongs behind the
+    // domain list inside the domain page.
+    ui->stackedWidget->removeWidget(ui->page_record);
+    ui->stacked_3->addWidget(ui->page_record);
+    ui->frame_zdgedit->hide();
+    ui->label_67->setText(versionName);
+    ui->frame_loadingchdg->hide();
+    ui->frame_loading4->hide();
+    ui->pushButton_f_loading4->hide();
+    ui->frame_msgtt->hide();
+}
+
+void MainWindow2::createOverlays()
+{
+    groupMoveOverlay = new BusyOverlay(ui->frame_loadingchdg, ui->groupBox_9, ui->label_f_loading_chdg,
+                                       ui->label_fp_loading_chdg, ui->pushButton_f_loading_chdg, this);
+    addDomainsOverlay = new BusyOverlay(ui->frame_bat_2, ui->groupBox_4, ui->label_batLoading_2, ui->label_68,
+                                        ui->pushButton_57, this);
+    batchAddOverlay = new BusyOverlay(ui->frame_loading1, ui->groupBox_6, ui->label_f_loading1,
+                                      ui->label_fp_loading1, ui->pushButton_f_loading1, this);
+    batchEditOverlay = new BusyOverlay(ui->frame_loading2, ui->groupBox_7, ui->label_f_loading2,
+                                       ui->label_fp_loading2, ui->pushButton_f_loading2, this);
+    batchDeleteOverlay = new BusyOverlay(ui->frame_loading3, ui->groupBox_8, ui->label_f_loading3,
+                                         ui->label_fp_loading3, ui->pushButton_f_loading3, this);
+    messagesOverlay = new BusyOverlay(ui->frame_loading4, ui->groupBox_10, ui->label_f_loading4,
+                                      ui->label_fp_loading4, ui->pushButton_f_loading4, this);
+}
+
+bool MainWindow2::event(QEvent *event)
+{
+    if (event->type() == QEvent::Show) {
+        ++showEventCount;
+        if (showEventCount == 1) {
+            // Each batch tab starts with one input row, once per process.
+            ui->pushButton_bataddnew->click();
+            ui->pushButton_bateditnew->click();
+            ui->pushButton_batdelnew->click();
+        }
+        if (firstShowPending) {
+            firstShowPending = false;
+            g_user.needDomainReload = true;
+            g_user.needGroupReload = true;
+            QTimer::singleShot(PostShowDelayMs, this, &MainWindow2::runPostShowInitialisation);
+        }
+    }
+    return QMainWindow::event(event);
+}
+
+void MainWindow2::closeEvent(QCloseEvent *event)
+{
+    if (g_user.msgbox(tr("确定要退出吗？"), tr("确认退出"), 2) == 1)
+        event->accept();
+    else
+        event->ignore();
+}

@@ -1,8 +1,25 @@
 #pragma once
 
+#include <QColor>
+#include <QList>
 #include <QMainWindow>
+#include <QString>
 
-// The window the user works in after signing in.
+struct Domain;
+struct MainWindow2Form;
+class BusyOverlay;
+class QMovie;
+class QPushButton;
+class QTimer;
+
+// The window the user works in after signing in: a frameless, fixed-size window
+// with a title strip, a navigation column and one page area. The login window owns
+// it and shows it after every successful sign-in.
+//
+// The class is written in several files: MainWindow2.cpp (construction, events,
+// closing), MainWindow2Shell.cpp (navigation, post-show initialisation, domain
+// management), MainWindow2Helpers.cpp (toast, invalid-field flashing, the event
+// filter and the poll). The pages add their own files.
 class MainWindow2 : public QMainWindow
 {
     Q_OBJECT
@@ -11,7 +28,68 @@ public:
     explicit MainWindow2(QWidget *parent = nullptr);
     ~MainWindow2() override;
 
+    double versionCode = 1.0;
+    QString versionName = QStringLiteral("RBeta1.0");
+    int domainPropertyColumn = 1;
+    int recordPropertyColumn = 0;
+    Domain *currentDomain = nullptr;
     // Set by the login window before it shows this window after a sign-in, so that
     // the next Show reloads domains and groups.
-    bool firstShowPending = false;
+    bool firstShowPending = true;
+    QColor rowColorEven = QColor(255, 255, 255);
+    QColor rowColorOdd = QColor(250, 250, 252);
+    QColor rowColorHover = QColor(225, 239, 250);
+    MainWindow2Form *ui = nullptr;
+    // Table buttons whose full text is shown as a tool tip while hovered.
+    QList<QPushButton *> nameButtons;
+    // Sub-line buttons of the line menus that change text colour while hovered.
+    QList<QWidget *> lineSubButtons;
+
+    // The stoppable busy overlays of the pages, one per frame of the form.
+    BusyOverlay *groupMoveOverlay = nullptr; // frame_loadingchdg
+    BusyOverlay *addDomainsOverlay = nullptr; // frame_bat_2
+    BusyOverlay *batchAddOverlay = nullptr; // frame_loading1
+    BusyOverlay *batchEditOverlay = nullptr; // frame_loading2
+    BusyOverlay *batchDeleteOverlay = nullptr; // frame_loading3
+    BusyOverlay *messagesOverlay = nullptr; // frame_loading4
+
+    // Shows a short notice over the page area that hides itself after a time that
+    // grows with its length.
+    void showToast(const QString &text);
+    // How long a notice of this text stays: 250 ms per character, at least 1 s and
+    // at most 15 s.
+    static int toastDuration(const QString &text);
+    // Flashes a red border around an input field six times, then restores its look.
+    void flashInvalid(QWidget *w);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public slots:
+    // navigation and title strip (MainWindow2Shell.cpp)
+    void on_commandLinkButton_clicked();
+    void on_commandLinkButton_2_clicked();
+    void on_commandLinkButton_6_clicked();
+    void on_commandLinkButton_help_clicked();
+    void on_commandLinkButton_opt_clicked();
+    void on_pushButton_user_clicked();
+    void on_pushButton_2_clicked();
+    void on_pushButton_3_clicked();
+
+    // the 500 ms poll (MainWindow2Helpers.cpp)
+    void slot_scro();
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void setUpInitialState();
+    void createOverlays();
+    void runPostShowInitialisation();
+    void startDomainLoadingAnimation();
+    void reloadDomainsAndGroups();
+    void hideExpiredToast();
+
+    QTimer *pollTimer = nullptr;
+    QMovie *domainLoadingMovie = nullptr;
 };

@@ -1,0 +1,87 @@
+#include "AutoStart.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+const QString EntryName = QStringLiteral("zonary.desktop");
+
+// An argument of Exec= in double quotes: inside the quotes ", `, $ and \ take a
+// backslash; then the whole value is escaped once more as a desktop-file string,
+// which doubles every backslash.
+QString quotedExecArgument(const QString &argument)
+{
+    QString quoted;
+    for (const QChar c : argument) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    // A field code would be expanded by the launcher; a literal percent sign is doubled.
+    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return quoted;
+}
+
+bool hasKeyValue(const QByteArray &line, const QByteArray &key, const QByteArray &value)
+{
+    const QByteArray trimmed = line.trimmed();
+    if (!trimmed.startsWith(key))
+        return false;
+    const QByteArray rest = trimmed.mid(key.size()).trimmed();
+    return rest.startsWith('=') && rest.mid(1).trimmed() == value;
+}
+
+} // namespace
+
+QString AutoStart::entryPath()
+{
+    const QString configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return configHome + QStringLiteral("/autostart/") + EntryName;
+}
+
+bool AutoStart::isEnabled()
+{
+    QFile file(entryPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (hasKeyValue(line, "Hidden", "true") || hasKeyValue(line, "X-GNOME-Autostart-enabled", "false"))
+            return false;
+    }
+    return true;
+}
+
+QByteArray AutoStart::entryContents(const QString &executablePath)
+{
+    QString text;
+    text += QStringLiteral("[Desktop Entry]\n");
+    text += QStringLiteral("Type=Application\n");
+    text += QStringLiteral("Name=Zonary\n");
+    text += QStringLiteral("Exec=") + quotedExecArgument(executablePath) + QLatin1Char('\n');
+    text += QStringLiteral("Terminal=false\n");
+    text += QStringLiteral("X-GNOME-Autostart-enabled=true\n");
+    return text.toUtf8();
+}
+
+bool AutoStart::setEnabled(bool enabled)
+{
+    const QString path = entryPath();
+    if (!enabled)
+        return !QFile::exists(path) || QFile::remove(path);
+
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(entryContents(QCoreApplication::applicationFilePath()));
+    return file.commit();
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// Whether the program starts when the user logs in. On Linux this is an XDG
+// autostart entry, "<config home>/autostart/zonary.desktop", where the config home
+// is $XDG_CONFIG_HOME or ~/.config.
+class AutoStart
+{
+public:
+    // True when the entry exists and is not marked hidden or disabled.
+    static bool isEnabled();
+    // Writes the entry (starting this executable) or removes it; false when the
+    // file could not be written or removed.
+    static bool setEnabled(bool enabled);
+    // The full path of the entry.
+    static QString entryPath();
+    // The entry's contents for an executable path, with the path quoted and escaped
+    // as the Desktop Entry format asks.
+    static QByteArray entryContents(const QString &executablePath);
+};
