@@ -5,6 +5,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QMap>
+#include <QMetaType>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -47,6 +48,8 @@ struct Reply
     Reply &withStall(int ms);
     Reply &withTrickle(int bytes, int intervalMs);
 };
+
+Q_DECLARE_METATYPE(Reply)
 
 // One request as the server received it.
 struct RecordedRequest
