@@ -1,0 +1,260 @@
+#include "Admin.h"
+
+#include "Accounts.h"
+#include "Clock.h"
+#include "Database.h"
+#include "DatabaseError.h"
+#include "Devices.h"
+#include "Messages.h"
+#include "ResultCode.h"
+#include "Secrets.h"
+#include "Settings.h"
+
+#include <QMap>
+#include <cstdio>
+#include <functional>
+
+namespace {
+constexpr int Ok = 0;
+constexpr int Failure = 1;
+constexpr int BadUsage = 2;
+constexpr qint64 WeChatCodeSeconds = 10 * 60;
+
+struct Arguments
+{
+    QMap<QString, QString> options;
+    QStringList flags;
+    QStringList positional;
+
+    QString option(const char *name) const { return options.value(QLatin1String(name)); }
+    bool flag(const char *name) const { return flags.contains(QLatin1String(name)); }
+};
+
+Arguments parseArguments(const QStringList &args)
+{
+    static const QStringList flagNames { QStringLiteral("--revoke"), QStringLiteral("--read") };
+    Arguments parsed;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (flagNames.contains(arg))
+            parsed.flags.append(arg.mid(2));
+        else if (arg.startsWith(QLatin1String("--")) && i + 1 < args.size())
+            parsed.options.insert(arg.mid(2), args.at(++i));
+        else
+            parsed.positional.append(arg);
+    }
+    return parsed;
+}
+
+int fail(const QString &message, int code = Failure)
+{
+    std::fprintf(stderr, "zonary-sandbox: %s\n", message.toLocal8Bit().constData());
+    return code;
+}
+
+void print(const QString &line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+}
+
+// Reads "on" or "off" from the first positional argument (or the named option).
+bool readSwitch(const Arguments &args, const char *option, bool *on)
+{
+    const QString value
+        = args.options.contains(QLatin1String(option)) ? args.option(option) : args.positional.value(0);
+    *on = value == QLatin1String("on");
+    return value == QLatin1String("on") || value == QLatin1String("off");
+}
+
+std::optional<Account> accountOf(Database &db, const Arguments &args)
+{
+    return Accounts(db).byEmail(args.option("email"));
+}
+
+int createAccount(Database &db, const Arguments &args)
+{
+    Accounts accounts(db);
+    qint64 id = 0;
+    const int code = accounts.create(args.option("email"), args.option("password"), &id);
+    if (code != ResultCode::Ok)
+        return fail(QStringLiteral("%1 (%2)").arg(ResultCode::text(code)).arg(code));
+    bool on = true;
+    if (args.options.contains(QStringLiteral("api-access"))) {
+        if (!readSwitch(args, "api-access", &on))
+            return fail(QStringLiteral("--api-access takes on or off"), BadUsage);
+        accounts.setApiAccess(id, on);
+    }
+    if (args.options.contains(QStringLiteral("require-device-approval"))) {
+        if (!readSwitch(args, "require-device-approval", &on))
+            return fail(QStringLiteral("--require-device-approval takes on or off"), BadUsage);
+        accounts.setRequireDeviceApproval(id, on);
+    }
+    if (args.options.contains(QStringLiteral("domain-limit")))
+        accounts.setDomainLimit(id, args.option("domain-limit").toInt());
+    print(QStringLiteral("account=%1").arg(id));
+    return Ok;
+}
+
+int setPassword(Database &db, const Arguments &args)
+{
+    const std::optional<Account> account = accountOf(db, args);
+    if (!account)
+        return fail(QStringLiteral("no such account"));
+    if (const int code = Accounts::checkPassword(args.option("password")))
+        return fail(ResultCode::text(code));
+    Accounts(db).setPassword(account->id, args.option("password"));
+    return Ok;
+}
+
+int approveDevice(Database &db, const Arguments &args)
+{
+    const std::optional<Account> account = accountOf(db, args);
+    const QString cpuid = args.option("cpuid");
+    if (!account || cpuid.isEmpty())
+        return fail(QStringLiteral("no such account, or --cpuid missing"));
+    Devices devices(db);
+    const bool approve = !args.flag("revoke");
+    std::optional<Device> device = devices.find(account->id, cpuid);
+    if (!device) {
+        const QString hostname
+            = args.options.value(QStringLiteral("hostname"), QStringLiteral("unknown-host"));
+        devices.add(account->id, cpuid, hostname, approve);
+        return Ok;
+    }
+    devices.setApproved(account->id, device->id, approve);
+    return Ok;
+}
+
+int switchAccount(Database &db, const Arguments &args, void (Accounts::*setter)(qint64, bool))
+{
+    const std::optional<Account> account = accountOf(db, args);
+    bool on = false;
+    if (!readSwitch(args, "value", &on))
+        return fail(QStringLiteral("expected on or off"), BadUsage);
+    if (!account)
+        return fail(QStringLiteral("no such account"));
+    Accounts accounts(db);
+    (accounts.*setter)(account->id, on);
+    return Ok;
+}
+
+int addMessage(Database &db, const Arguments &args)
+{
+    const QString kind = args.options.value(QStringLiteral("kind"), QStringLiteral("notification"));
+    const QString title = args.option("title");
+    if (title.isEmpty())
+        return fail(QStringLiteral("--title missing"), BadUsage);
+    Messages messages(db);
+    qint64 id = 0;
+    if (kind == QLatin1String("news") || kind == QLatin1String("announcement")) {
+        const int type = kind == QLatin1String("news") ? Messages::News : Messages::Announcement;
+        id = messages.addPublic(type, title, args.option("content"), args.option("url"), Clock::now());
+    } else if (kind == QLatin1String("notification")) {
+        const std::optional<Account> account = accountOf(db, args);
+        if (!account)
+            return fail(QStringLiteral("no such account"));
+        id = messages.addNotification(account->id, title, args.option("content"), args.flag("read"),
+                                      Clock::now());
+    } else {
+        return fail(QStringLiteral("--kind is notification, news or announcement"), BadUsage);
+    }
+    print(QStringLiteral("message=%1").arg(id));
+    return Ok;
+}
+
+int mintWeChatCode(Database &db, const Arguments &args)
+{
+    const std::optional<Account> account = accountOf(db, args);
+    if (!account)
+        return fail(QStringLiteral("no such account"));
+    const QString code = Secrets::randomHex(16);
+    db.prepare("INSERT INTO wechat_codes (code, account_id, state, expires) VALUES (?, ?, ?, ?)")
+        .bind(code)
+        .bind(account->id)
+        .bind(args.option("state"))
+        .bind(Clock::now() + WeChatCodeSeconds)
+        .run();
+    print(QStringLiteral("code=%1").arg(code));
+    return Ok;
+}
+
+int setAppVersion(Database &db, const Arguments &args)
+{
+    const QString code = args.option("code");
+    bool ok = false;
+    code.toDouble(&ok);
+    if (!ok)
+        return fail(QStringLiteral("--code must be a number such as 1.2"), BadUsage);
+    Settings settings(db);
+    settings.setValue(QStringLiteral("version_code"), code);
+    settings.setValue(QStringLiteral("version_name"), args.options.value(QStringLiteral("name"), code));
+    settings.setValue(QStringLiteral("version_info"), args.option("info"));
+    if (args.options.contains(QStringLiteral("url")))
+        settings.setValue(QStringLiteral("downurl"), args.option("url"));
+    return Ok;
+}
+
+using Command = std::function<int(Database &, const Arguments &)>;
+
+const QMap<QString, Command> &commands()
+{
+    static const QMap<QString, Command> table {
+        { QStringLiteral("create-account"), createAccount },
+        { QStringLiteral("set-password"), setPassword },
+        { QStringLiteral("approve-device"), approveDevice },
+        { QStringLiteral("api-access"),
+          [](Database &db, const Arguments &args) {
+              return switchAccount(db, args, &Accounts::setApiAccess);
+          } },
+        { QStringLiteral("require-device-approval"),
+          [](Database &db, const Arguments &args) {
+              return switchAccount(db, args, &Accounts::setRequireDeviceApproval);
+          } },
+        { QStringLiteral("add-message"), addMessage },
+        { QStringLiteral("mint-wx-code"), mintWeChatCode },
+        { QStringLiteral("set-app-version"), setAppVersion },
+    };
+    return table;
+}
+
+const char *const Help
+    = "commands (each with --db FILE):\n"
+      "  create-account --email E --password P [--api-access on|off]\n"
+      "                 [--require-device-approval on|off] [--domain-limit N]\n"
+      "  set-password --email E --password P\n"
+      "  approve-device --email E --cpuid C [--hostname H] [--revoke]\n"
+      "  api-access --email E on|off\n"
+      "  require-device-approval --email E on|off\n"
+      "  add-message --email E --title T [--content C] [--kind notification|news|announcement]\n"
+      "              [--url U] [--read]\n"
+      "  mint-wx-code --email E [--state S]\n"
+      "  set-app-version --code C [--name N] [--info I] [--url U]\n";
+} // namespace
+
+namespace Admin {
+
+int run(const QStringList &args)
+{
+    const QString name = args.value(0);
+    if (name == QLatin1String("help")) {
+        std::fputs(Help, stdout);
+        return Ok;
+    }
+    const auto command = commands().constFind(name);
+    if (command == commands().constEnd()) {
+        std::fputs(Help, stderr);
+        return fail(QStringLiteral("unknown command %1").arg(name), BadUsage);
+    }
+    const Arguments arguments = parseArguments(args.mid(1));
+    if (arguments.option("db").isEmpty())
+        return fail(QStringLiteral("--db FILE is required"), BadUsage);
+    try {
+        Database db;
+        db.open(arguments.option("db"));
+        return command.value()(db, arguments);
+    } catch (const DatabaseError &error) {
+        return fail(QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace Admin

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QStringList>
+
+// Small maintenance commands that run against the store of a sandbox, also while it
+// is serving:
+//   create-account --email E --password P [--api-access on|off]
+//                  [--require-device-approval on|off] [--domain-limit N]
+//   set-password --email E --password P
+//   approve-device --email E --cpuid C [--hostname H] [--revoke]
+//   api-access --email E on|off
+//   require-device-approval --email E on|off
+//   add-message --email E --title T [--content C] [--kind notification|news|announcement] [--url U] [--read]
+//   mint-wx-code --email E [--state S]            (prints code=<one-time WeChat code>)
+//   set-app-version --code C [--name N] [--info I] [--url U]
+// Every command takes --db FILE. Exit code 0 on success, 1 on failure, 2 on bad usage.
+namespace Admin {
+int run(const QStringList &args);
+} // namespace Admin

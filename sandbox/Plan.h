@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// A service plan ("nsGroupID"): which lines its domains may use, the lowest TTL it
+// accepts and whether it allows wildcard hosts.
+struct Plan
+{
+    int nsGroupID = 0;
+    QString name;
+    int minTtl = 600;
+    bool wildcard = false;
+    QList<int> lines;
+
+    bool allowsLine(int viewId) const { return lines.contains(viewId); }
+};
+
+namespace Plans {
+constexpr int Free = 100;
+constexpr int Full = 400;
+constexpr int Business = 1000;
+
+const Plan *find(int nsGroupID);
+QList<int> ids();
+} // namespace Plans

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class Database;
+
+// Sample data: "demo" (one account with about 120 domains, groups, records, news
+// and notifications), "large:N" (the same account with N domains, for benchmarks)
+// or "empty".
+class Seed
+{
+public:
+    static const QString DemoEmail;
+
+    struct Credentials
+    {
+        QString email;
+        QString password;
+    };
+
+    // False for an unknown seed name.
+    static bool isValid(const QString &name);
+    // Fills the store; the demo account gets a fresh password on every start.
+    static Credentials apply(Database &db, const QString &name);
+
+private:
+    static qint64 demoAccount(Database &db, Credentials *credentials, bool *created);
+    static void demoDomains(Database &db, qint64 accountId);
+    static void demoRecords(Database &db, qint64 domainId, int index, int nsGroupID);
+    static void demoMessages(Database &db, qint64 accountId);
+    static void largeDomains(Database &db, qint64 accountId, int count);
+};
