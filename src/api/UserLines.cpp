@@ -67,20 +67,29 @@ bool isTopLevelLine(const QList<View> &catalogue, int id)
     return std::any_of(catalogue.begin(), catalogue.end(), [id](const View &v) { return v.viewID == id; });
 }
 
-// Puts a plan line that the catalogue lists as a sub-line of carrier `carrier`
-// (at position j of the catalogue) under that carrier's entry at position j of
-// the merged list, adding a heading there when the carrier is not already in
-// that place.
+int headingIndex(const QList<View> &merged, const QString &carrierName)
+{
+    for (int i = 0; i < merged.size(); ++i) {
+        if (merged.at(i).viewID == headingViewID && merged.at(i).viewName == carrierName)
+            return i;
+    }
+    return -1;
+}
+
+// Puts a plan line that the catalogue lists as a sub-line of `carrier` (at
+// position j of the catalogue) under that carrier's entry at position j of the
+// merged list. When that place holds something else, the line goes under the
+// carrier's heading, which is added at position j (or at the end of a shorter
+// list) unless an earlier sub-line already added it elsewhere.
 void addUnderCarrier(QList<View> &merged, const View &carrier, int j, const View &subLine)
 {
     int target = j;
     if (j >= merged.size() || merged.at(j).viewName != carrier.viewName) {
-        const View heading { carrier.viewName, headingViewID, {} };
-        if (j >= merged.size()) {
-            merged.append(heading);
-            target = merged.size() - 1;
-        } else {
-            merged.insert(j, heading);
+        target = headingIndex(merged, carrier.viewName);
+        if (target < 0) {
+            const View heading { carrier.viewName, headingViewID, {} };
+            target = qMin(j, merged.size());
+            merged.insert(target, heading);
         }
     }
     merged[target].subViews.append(View { subLine.viewName, subLine.viewID, {} });
