@@ -2,6 +2,7 @@
 
 #include "ResultCode.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -127,7 +128,9 @@ bool isHostName(const QString &value)
         if (!isLabel(label, true))
             return false;
     }
-    return true;
+    // A top-level label has letters; this keeps addresses out of name fields.
+    static const QRegularExpression letter(QStringLiteral("[a-z]"), QRegularExpression::CaseInsensitiveOption);
+    return labels.last().contains(letter);
 }
 
 } // namespace DnsNames
