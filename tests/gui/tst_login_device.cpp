@@ -79,19 +79,26 @@ void TestLoginDevice::unknownDeviceRegistersAndProceeds()
     QCOMPARE(fixture->requestsTo(QStringLiteral("/api/user/chkcpuid/")), 1);
     QCOMPARE(fixture->requestsTo(QStringLiteral("/api/user/addcpuid/")), 1);
 
-    QString devices;
-    QCOMPARE(fixture->sandbox->admin({ QStringLiteral("list-devices"), QStringLiteral("--email"), email },
-                                     &devices),
-             0);
-    QVERIFY2(devices.contains(DeviceIdentity::deviceId()), qPrintable(devices));
-    QVERIFY2(devices.contains(QHostInfo::localHostName()), qPrintable(devices));
-
     // Known now: the next sign-in goes on without registering again.
     backToLoginWindow(window);
     QVERIFY(signInReachesMainWindow(window));
     QCOMPARE(fixture->requestsTo(QStringLiteral("/api/user/chkcpuid/")), 2);
     QCOMPARE(fixture->requestsTo(QStringLiteral("/api/user/addcpuid/")), 1);
     QCOMPARE(boxes.count(), 0);
+
+    // The service registered this identifier with this host name: once the
+    // approval is withdrawn, it names the host in its answer.
+    QCOMPARE(fixture->sandbox->admin({ QStringLiteral("approve-device"), QStringLiteral("--email"), email,
+                                       QStringLiteral("--cpuid"), DeviceIdentity::deviceId(),
+                                       QStringLiteral("--revoke") }),
+             0);
+    backToLoginWindow(window);
+    boxes.answerNext(ModalBoxHelper::Cancel);
+    signIn(window, email, password, false);
+    QVERIFY(boxes.wait());
+    QVERIFY2(boxes.text().contains(QStringLiteral("(%1)").arg(QHostInfo::localHostName())),
+             qPrintable(boxes.text()));
+    QCOMPARE(fixture->requestsTo(QStringLiteral("/api/user/addcpuid/")), 1);
 }
 
 void TestLoginDevice::pendingDeviceStopsWithPrompt_data()
