@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 namespace {
 
@@ -42,7 +41,11 @@ bool hasKeyValue(const QByteArray &line, const QByteArray &key, const QByteArray
 
 QString AutoStart::entryPath()
 {
-    const QString configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    // The XDG base directory rules: $XDG_CONFIG_HOME when it holds an absolute
+    // path, else ~/.config.
+    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (configHome.isEmpty() || QDir::isRelativePath(configHome))
+        configHome = QDir::homePath() + QStringLiteral("/.config");
     return configHome + QStringLiteral("/autostart/") + EntryName;
 }
 

@@ -10,6 +10,7 @@ struct MainWindow2Form;
 class BusyOverlay;
 class QMovie;
 class QPushButton;
+class QTime;
 class QTimer;
 
 // The window the user works in after signing in: a frameless, fixed-size window
@@ -59,6 +60,9 @@ public:
     // How long a notice of this text stays: 250 ms per character, at least 1 s and
     // at most 15 s.
     static int toastDuration(const QString &text);
+    // Milliseconds from the time of day a notice was shown to now, counted forwards
+    // across midnight.
+    static int toastAge(const QTime &shown, const QTime &now);
     // Flashes a red border around an input field six times, then restores its look.
     void flashInvalid(QWidget *w);
 

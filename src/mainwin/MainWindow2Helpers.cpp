@@ -27,17 +27,6 @@ const QString HoverColourMarker = QStringLiteral("/*oqsscolor*/");
 const QString HoverColourOn = QStringLiteral("\nQPushButton{color:#1eb6f6;}/*oqsscolor*/\n");
 const QString HoverColourOff = QStringLiteral("\nQPushButton{color:#323232;}/*oqsscolor*/\n");
 
-// Milliseconds from then to now on the clock of the day; a notice shown before
-// midnight and checked after it still ages forwards.
-int msSince(const QTime &then)
-{
-    constexpr int MsPerDay = 24 * 60 * 60 * 1000;
-    int elapsed = then.msecsTo(QTime::currentTime());
-    if (elapsed < 0)
-        elapsed += MsPerDay;
-    return elapsed;
-}
-
 QString withoutHoverColour(const QString &styleSheet)
 {
     QStringList kept;
@@ -49,6 +38,13 @@ QString withoutHoverColour(const QString &styleSheet)
 }
 
 } // namespace
+
+int MainWindow2::toastAge(const QTime &shown, const QTime &now)
+{
+    constexpr int MsPerDay = 24 * 60 * 60 * 1000;
+    const int elapsed = shown.msecsTo(now);
+    return elapsed < 0 ? elapsed + MsPerDay : elapsed;
+}
 
 int MainWindow2::toastDuration(const QString &text)
 {
@@ -76,7 +72,7 @@ void MainWindow2::showToast(const QString &text)
     QTimer::singleShot(duration, this, [this, duration]() {
         const QTime shown = ui->frame_msgtt->property(ToastTimeProperty).toTime();
         // A newer notice took the frame over; its own timer hides it.
-        if (msSince(shown) < duration * 8 / 10)
+        if (toastAge(shown, QTime::currentTime()) < 0.8 * duration)
             return;
         ui->frame_msgtt->hide();
     });
@@ -87,7 +83,7 @@ void MainWindow2::hideExpiredToast()
     if (!ui->frame_msgtt->isVisible())
         return;
     const QTime shown = ui->frame_msgtt->property(ToastTimeProperty).toTime();
-    if (msSince(shown) > ToastForgottenMs)
+    if (toastAge(shown, QTime::currentTime()) > ToastForgottenMs)
         ui->frame_msgtt->hide();
 }
 
