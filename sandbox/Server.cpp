@@ -60,6 +60,10 @@ Server::Server(Database &db, RequestLog &log, int latencyMs)
 void Server::install(httplib::Server &http, const QString &scheme)
 {
     http.set_payload_max_length(MaxBodyBytes);
+    // Headers and body leave in separate writes; without this, each reply waits
+    // for the peer's delayed acknowledgement.
+    http.set_tcp_nodelay(true);
+    http.set_keep_alive_max_count(1000);
     http.set_read_timeout(10, 0);
     http.set_write_timeout(10, 0);
     http.Post(R"(/api/.*)", [this, scheme](const httplib::Request &request, httplib::Response &response) {

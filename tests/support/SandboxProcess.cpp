@@ -78,7 +78,8 @@ bool SandboxProcess::readStartupLine(const QString &line)
         m_demoPassword = line.mid(14);
     if (m_port == 0)
         return false;
-    if (m_seed == QLatin1String("demo"))
+    // The demo and large seeds both print the account after the port line.
+    if (m_seed == QLatin1String("demo") || m_seed.startsWith(QLatin1String("large:")))
         return !m_demoEmail.isEmpty() && !m_demoPassword.isEmpty();
     return true;
 }
