@@ -79,6 +79,30 @@ void Server::install(httplib::Server &http, const QString &scheme)
 
     SitePages::install(http, m_db, m_log);
 
+    // Fills in the answers the HTTP layer gives on its own (unknown page, body too
+    // large, bad request line): a JSON envelope under /api/, a small page elsewhere.
+    http.set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request &request,
+                                                                       httplib::Response &response) {
+        if (!response.body.empty())
+            return httplib::Server::HandlerResponse::Unhandled;
+        const QString path = QString::fromStdString(request.path);
+        m_log.write(QStringLiteral("%1 %2 %3")
+                        .arg(QString::fromStdString(request.method), path)
+                        .arg(response.status));
+        if (path.startsWith(QLatin1String("/api/"))) {
+            const QByteArray json = ApiReply::refusal(ResultCode::BadParameter).toJson();
+            response.set_content(json.constData(), static_cast<size_t>(json.size()), JsonType);
+        } else {
+            const QByteArray html
+                = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>"
+                                 "</head><body><h1>%1</h1><p><a href=\"/\">Zonary</a></p></body></html>\n")
+                      .arg(response.status)
+                      .toUtf8();
+            response.set_content(html.constData(), static_cast<size_t>(html.size()),
+                                 "text/html; charset=utf-8");
+        }
+        return httplib::Server::HandlerResponse::Handled;
+    }));
     http.set_exception_handler(
         [this](const httplib::Request &request, httplib::Response &response, std::exception_ptr) {
             m_log.write(

@@ -222,7 +222,9 @@ void TestSignature::badRequests_data()
     QTest::newRow("DELETE on the API")
         << QByteArray("DELETE") << "/api/domain/list/" << QByteArray() << QByteArray() << 405 << 3;
     QTest::newRow("oversized body") << QByteArray("POST") << "/api/user/verify/" << QByteArray(2 << 20, 'a')
-                                    << form << 413 << -1;
+                                    << form << 413 << 3;
+    QTest::newRow("unknown site page")
+        << QByteArray("GET") << "/no/such/page" << QByteArray() << QByteArray() << 404 << -1;
 }
 
 void TestSignature::badRequests()
@@ -237,6 +239,7 @@ void TestSignature::badRequests()
     const ApiResult result = verb == "POST" ? api.post(path, body, contentType) : api.send(verb, path);
     QCOMPARE(result.status, status);
     QCOMPARE(result.code, code);
+    QVERIFY(!result.body.isEmpty());
     // The service is still there afterwards.
     QVERIFY(api.login(m_sandbox.demoEmail(), m_sandbox.demoPassword()));
 }
