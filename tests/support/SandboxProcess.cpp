@@ -76,7 +76,9 @@ bool SandboxProcess::readStartupLine(const QString &line)
         m_demoEmail = line.mid(11);
     else if (line.startsWith(QLatin1String("demo-password=")))
         m_demoPassword = line.mid(14);
-    if (m_port == 0)
+    else if (line.startsWith(QLatin1String("tls-port=")))
+        m_tlsPort = line.mid(9).toUShort();
+    if (m_port == 0 || (m_extraArgs.contains(QLatin1String("--tls-port")) && m_tlsPort == 0))
         return false;
     // The demo and large seeds both print the account after the port line.
     if (m_seed == QLatin1String("demo") || m_seed.startsWith(QLatin1String("large:")))

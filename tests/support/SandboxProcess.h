@@ -22,6 +22,8 @@ public:
     // waits up to about 15 seconds.
     bool start();
     quint16 port() const { return m_port; }
+    // The HTTPS port when the extra arguments asked for one ("--tls-port"), else 0.
+    quint16 tlsPort() const { return m_tlsPort; }
     QString baseUrl() const;
     QString dbPath() const;
     QString demoEmail() const { return m_demoEmail; }
@@ -46,6 +48,7 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;
+    quint16 m_tlsPort = 0;
     QString m_demoEmail;
     QString m_demoPassword;
     QString m_startupOutput;
