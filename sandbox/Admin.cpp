@@ -13,6 +13,7 @@
 #include <QMap>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace {
 constexpr int Ok = 0;
@@ -71,26 +72,41 @@ std::optional<Account> accountOf(Database &db, const Arguments &args)
     return Accounts(db).byEmail(args.option("email"));
 }
 
+// Reads an optional on/off option; false when it is present with another value.
+bool optionalSwitch(const Arguments &args, const char *name, std::optional<bool> *value)
+{
+    if (!args.options.contains(QLatin1String(name)))
+        return true;
+    bool on = false;
+    if (!readSwitch(args, name, &on))
+        return false;
+    *value = on;
+    return true;
+}
+
 int createAccount(Database &db, const Arguments &args)
 {
+    std::optional<bool> apiAccess;
+    std::optional<bool> requireApproval;
+    if (!optionalSwitch(args, "api-access", &apiAccess)
+        || !optionalSwitch(args, "require-device-approval", &requireApproval))
+        return fail(QStringLiteral("--api-access and --require-device-approval take on or off"), BadUsage);
+    bool limitOk = true;
+    const int limit
+        = args.options.value(QStringLiteral("domain-limit"), QStringLiteral("500")).toInt(&limitOk);
+    if (!limitOk || limit < 0)
+        return fail(QStringLiteral("--domain-limit takes a number"), BadUsage);
+
     Accounts accounts(db);
     qint64 id = 0;
     const int code = accounts.create(args.option("email"), args.option("password"), &id);
     if (code != ResultCode::Ok)
         return fail(QStringLiteral("%1 (%2)").arg(ResultCode::text(code)).arg(code));
-    bool on = true;
-    if (args.options.contains(QStringLiteral("api-access"))) {
-        if (!readSwitch(args, "api-access", &on))
-            return fail(QStringLiteral("--api-access takes on or off"), BadUsage);
-        accounts.setApiAccess(id, on);
-    }
-    if (args.options.contains(QStringLiteral("require-device-approval"))) {
-        if (!readSwitch(args, "require-device-approval", &on))
-            return fail(QStringLiteral("--require-device-approval takes on or off"), BadUsage);
-        accounts.setRequireDeviceApproval(id, on);
-    }
-    if (args.options.contains(QStringLiteral("domain-limit")))
-        accounts.setDomainLimit(id, args.option("domain-limit").toInt());
+    if (apiAccess)
+        accounts.setApiAccess(id, *apiAccess);
+    if (requireApproval)
+        accounts.setRequireDeviceApproval(id, *requireApproval);
+    accounts.setDomainLimit(id, limit);
     print(QStringLiteral("account=%1").arg(id));
     return Ok;
 }

@@ -129,7 +129,8 @@ bool isHostName(const QString &value)
             return false;
     }
     // A top-level label has letters; this keeps addresses out of name fields.
-    static const QRegularExpression letter(QStringLiteral("[a-z]"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression letter(QStringLiteral("[a-z]"),
+                                           QRegularExpression::CaseInsensitiveOption);
     return labels.last().contains(letter);
 }
 

@@ -66,6 +66,11 @@ void Server::install(httplib::Server &http, const QString &scheme)
     http.set_keep_alive_max_count(1000);
     http.set_read_timeout(10, 0);
     http.set_write_timeout(10, 0);
+    // The delay of --latency, for every request, before any work or lock.
+    http.set_pre_routing_handler([this](const httplib::Request &, httplib::Response &) {
+        delay();
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     http.Post(R"(/api/.*)", [this, scheme](const httplib::Request &request, httplib::Response &response) {
         handleApi(request, response, scheme);
     });
@@ -139,7 +144,6 @@ void Server::handleApi(const httplib::Request &request, httplib::Response &respo
     } else {
         reply = runApi(request, *route, scheme);
     }
-    delay();
     m_log.write(QStringLiteral("POST %1 %2").arg(path).arg(reply.code));
     sendReply(response, reply, status);
 }

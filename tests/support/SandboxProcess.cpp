@@ -28,7 +28,7 @@ QString SandboxProcess::baseUrl() const
 
 QString SandboxProcess::dbPath() const
 {
-    return m_dir.filePath(QStringLiteral("sandbox.db"));
+    return m_dbPath.isEmpty() ? m_dir.filePath(QStringLiteral("sandbox.db")) : m_dbPath;
 }
 
 QString SandboxProcess::log() const

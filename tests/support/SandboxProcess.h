@@ -18,6 +18,9 @@ public:
     SandboxProcess(const SandboxProcess &) = delete;
     SandboxProcess &operator=(const SandboxProcess &) = delete;
 
+    // Uses this database file instead of a temporary one; call before start().
+    void useDatabase(const QString &path) { m_dbPath = path; }
+
     // True once the port line (and, for the demo seed, the account lines) was read;
     // waits up to about 15 seconds.
     bool start();
@@ -46,6 +49,7 @@ private:
     QString m_seed;
     QStringList m_extraArgs;
     QTemporaryDir m_dir;
+    QString m_dbPath;
     QProcess m_process;
     quint16 m_port = 0;
     quint16 m_tlsPort = 0;
