@@ -24,6 +24,7 @@ private slots:
     void msgboxPassesKindAndResult();
     void msgboxButtonTexts_data();
     void msgboxButtonTexts();
+    void boxesInSequence();
 };
 
 void TestMsgBox::titleStrip_data()
@@ -190,6 +191,32 @@ void TestMsgBox::msgboxButtonTexts()
     QCOMPARE(helper.current().okText, shownOk);
     QCOMPARE(helper.current().cancelText, shownCancel);
     QCOMPARE(helper.title(), QStringLiteral("更新"));
+}
+
+void TestMsgBox::boxesInSequence()
+{
+    ModalBoxHelper helper;
+    helper.answerNext(ModalBoxHelper::Ok);
+    helper.answerNext(ModalBoxHelper::Cancel);
+    QList<int> results;
+    // One action that asks two questions and then shows a notice nobody
+    // prepared an answer for.
+    QTimer::singleShot(0, [&results] {
+        results << g_user.msgbox(QStringLiteral("第一个"), QString(), 2);
+        results << g_user.msgbox(QStringLiteral("第二个"), QString(), 2);
+        results << g_user.msgbox(QStringLiteral("意外"), QString(), 1);
+    });
+
+    QVERIFY(helper.wait());
+    QCOMPARE(helper.text(), QStringLiteral("第一个"));
+    QVERIFY(helper.wait());
+    QCOMPARE(helper.text(), QStringLiteral("第二个"));
+    QVERIFY(helper.wait());
+    QCOMPARE(helper.text(), QStringLiteral("意外"));
+    QVERIFY(!helper.current().expected);
+    QTRY_COMPARE(results, QList<int>({ 1, 0, 0 }));
+    QCOMPARE(helper.count(), 3);
+    QVERIFY(!helper.wait(200));
 }
 
 QTEST_MAIN(TestMsgBox)
