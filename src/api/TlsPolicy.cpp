@@ -5,34 +5,25 @@
 #include <QList>
 #include <QNetworkRequest>
 #include <QSslCertificate>
-#include <QSslConfiguration>
 
-namespace {
-
-// Setting CA certificates on a configuration replaces the system list, so the
-// system roots and the extra roots are set together.
-QList<QSslCertificate> trustedRoots()
+QSslConfiguration TlsPolicy::configuration(const QString &extraCaFile)
 {
-    static const QList<QSslCertificate> roots = [] {
-        QList<QSslCertificate> all = QSslConfiguration::systemCaCertificates();
-        const QString extraFile = Deployment::get().extraCaCertsFile;
-        if (!extraFile.isEmpty())
-            all += QSslCertificate::fromPath(extraFile, QSsl::Pem,
-                                             QSslCertificate::PatternSyntax::FixedString);
-        return all;
-    }();
-    return roots;
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setProtocol(QSsl::TlsV1_2OrLater);
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    // Setting CA certificates replaces the system list, so both are set together.
+    QList<QSslCertificate> roots = QSslConfiguration::systemCaCertificates();
+    if (!extraCaFile.isEmpty())
+        roots
+            += QSslCertificate::fromPath(extraCaFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    config.setCaCertificates(roots);
+    return config;
 }
-
-} // namespace
 
 void TlsPolicy::apply(QNetworkRequest &request)
 {
     if (request.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
         return;
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setProtocol(QSsl::TlsV1_2OrLater);
-    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    config.setCaCertificates(trustedRoots());
-    request.setSslConfiguration(config);
+    static const QSslConfiguration deployed = configuration(Deployment::get().extraCaCertsFile);
+    request.setSslConfiguration(deployed);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QSslConfiguration>
+
 class QNetworkRequest;
+class QString;
 
 // The TLS rules of every HTTPS request the client makes: TLS 1.2 or later, the
 // server certificate verified against the system's trusted roots plus the extra
@@ -11,4 +14,8 @@ public:
     // Applies the rules when the request's URL uses https; other requests are
     // left alone.
     static void apply(QNetworkRequest &request);
+
+    // The configuration of the rules with the roots of `extraCaFile` (PEM; none
+    // when empty) trusted besides the system's.
+    static QSslConfiguration configuration(const QString &extraCaFile);
 };

@@ -1,0 +1,120 @@
+// HTTPS: the TLS rules of the transport against the sandbox's TLS port, with a
+// certificate made for this run and trusted only through the extra-roots file.
+#include "ModalBoxHelper.h"
+#include "NetworkWait.h"
+#include "SandboxProcess.h"
+#include "TlsPolicy.h"
+#include "User.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+class TransportTlsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void configuration();
+    void extraRootIsTrusted();
+    void untrustedServerIsRefused();
+
+private:
+    QByteArray postWith(const QSslConfiguration &config, QNetworkReply::NetworkError &error);
+
+    QTemporaryDir dir;
+    QString certFile;
+    quint16 tlsPort = 0;
+    std::unique_ptr<SandboxProcess> sandbox;
+};
+
+void TransportTlsTest::initTestCase()
+{
+    if (!QSslSocket::supportsSsl())
+        QSKIP("Qt Network has no TLS backend here");
+    QVERIFY(dir.isValid());
+    certFile = dir.filePath("cert.pem");
+    const QString keyFile = dir.filePath("key.pem");
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start("openssl",
+                  { "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                    "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                    "-keyout", keyFile, "-out", certFile });
+    QVERIFY(openssl.waitForFinished(30000));
+    QVERIFY2(openssl.exitCode() == 0, openssl.readAll().constData());
+
+    tlsPort = freePort();
+    sandbox = std::make_unique<SandboxProcess>(
+        "demo",
+        QStringList { "--tls-port", QString::number(tlsPort), "--tls-cert", certFile, "--tls-key", keyFile });
+    QVERIFY2(sandbox->start(), qPrintable(sandbox->startupOutput()));
+    QVERIFY(sandbox->startupOutput().contains(QStringLiteral("tls-port=%1").arg(tlsPort)));
+}
+
+void TransportTlsTest::configuration()
+{
+    const QSslConfiguration plain = TlsPolicy::configuration(QString());
+    const QSslConfiguration extra = TlsPolicy::configuration(certFile);
+    QCOMPARE(extra.protocol(), QSsl::TlsV1_2OrLater);
+    QCOMPARE(extra.peerVerifyMode(), QSslSocket::VerifyPeer);
+    // The extra root comes on top of the system's roots, not instead of them.
+    QCOMPARE(plain.caCertificates(), QSslConfiguration::systemCaCertificates());
+    QCOMPARE(extra.caCertificates().size(), plain.caCertificates().size() + 1);
+    QCOMPARE(extra.caCertificates().last(), QSslCertificate::fromPath(certFile).first());
+}
+
+QByteArray TransportTlsTest::postWith(const QSslConfiguration &config, QNetworkReply::NetworkError &error)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(QStringLiteral("https://127.0.0.1:%1/api/user/verify/").arg(tlsPort)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    request.setSslConfiguration(config);
+    QNetworkReply *reply = manager.post(request, "email=x%40y.test&password=p&type=pc&timestamp=1");
+    NetworkWait().wait(reply);
+    error = reply->error();
+    return reply->readAll();
+}
+
+void TransportTlsTest::extraRootIsTrusted()
+{
+    QNetworkReply::NetworkError error = QNetworkReply::UnknownNetworkError;
+    const QByteArray body = postWith(TlsPolicy::configuration(certFile), error);
+    QCOMPARE(error, QNetworkReply::NoError);
+    QVERIFY2(body.contains("\"code\""), body.constData());
+}
+
+void TransportTlsTest::untrustedServerIsRefused()
+{
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    postWith(TlsPolicy::configuration(QString()), error);
+    QCOMPARE(error, QNetworkReply::SslHandshakeFailedError);
+
+    // doAPI uses the deployment's roots, which do not include this certificate.
+    g_user.apiBaseUrl = QStringLiteral("https://127.0.0.1:%1").arg(tlsPort);
+    ModalBoxHelper boxes;
+    boxes.answerNext(ModalBoxHelper::Ok);
+    QVERIFY(!g_user.login(sandbox->demoEmail(), sandbox->demoPassword()));
+    QCOMPARE(g_user.lastError, QStringLiteral("网络连接错误,请检查网络. 错误码b6:SslHandshakeFailedError"));
+    QVERIFY(boxes.wait());
+    QVERIFY(!g_user.loggedIn);
+}
+
+QTEST_MAIN(TransportTlsTest)
+#include "tst_transport_tls.moc"
