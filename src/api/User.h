@@ -23,7 +23,8 @@
 //
 // Members are grouped by file: User.cpp (construction, tables, lookups),
 // UserTransport.cpp (doAPI), UserAccount.cpp, UserDomains.cpp, UserRecords.cpp,
-// UserMessages.cpp, UserLines.cpp, UserMsgBox.cpp.
+// UserMessages.cpp, UserLines.cpp, UserMsgBox.cpp. The wait with its watchdog is
+// NetworkWait, the HTTPS rules are TlsPolicy.
 class User : public QObject
 {
     Q_OBJECT
