@@ -105,13 +105,18 @@ int SandboxProcess::admin(const QStringList &args, QString *output)
     return process.exitCode();
 }
 
+// A clean stop ends with exit code 0; anything else (a sanitizer report, a crash,
+// a hang on shutdown) is a fault of the sandbox that must not go unnoticed.
 void SandboxProcess::stop()
 {
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
+    if (!m_process.waitForFinished(10000)) {
         m_process.kill();
         m_process.waitForFinished();
+        qFatal("zonary-sandbox did not stop on SIGTERM");
     }
+    if (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0)
+        qFatal("zonary-sandbox ended with exit code %d", m_process.exitCode());
 }
