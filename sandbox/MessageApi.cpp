@@ -94,7 +94,9 @@ ApiReply newsDetail(ApiCall &call)
     if (!row)
         return ApiReply::refusal(ResultCode::Failed, QStringLiteral("新闻不存在"));
     QJsonObject detail = newsEntry(call, *row);
-    detail.insert(QStringLiteral("content"), row->content);
+    // "{site}" in a stored body stands for this service's own address.
+    detail.insert(QStringLiteral("content"),
+                  QString(row->content).replace(QLatin1String("{site}"), call.baseUrl));
     return ApiReply::success(detail);
 }
 } // namespace

@@ -173,8 +173,8 @@ void Seed::demoMessages(Database &db, qint64 accountId)
     const qint64 now = Clock::now();
     for (int i = 1; i <= 14; ++i) {
         const QString body
-            = QStringLiteral("<p>第%1期产品动态。</p><br><p><img src=\"/static/news/%1.png\" alt=\"\"></p>"
-                             "<br class=\"gap\" /><p><img src=\"http://127.0.0.1/static/logo.png\"></p>"
+            = QStringLiteral("<p>第%1期产品动态。</p><br><p><img src=\"static/news/%1.svg\" alt=\"\"></p>"
+                             "<br class=\"gap\" /><p><img src=\"{site}/static/logo.svg\"></p>"
                              "<br style=\"clear:both\"/><p>感谢您的支持。</p>")
                   .arg(i);
         messages.addPublic(Messages::News, QStringLiteral("产品动态第%1期").arg(i), body,
@@ -183,7 +183,7 @@ void Seed::demoMessages(Database &db, qint64 accountId)
     for (int i = 1; i <= 5; ++i) {
         messages.addPublic(Messages::Announcement, QStringLiteral("系统维护公告 %1").arg(i),
                            QStringLiteral("<p>我们将在周末进行例行维护，解析服务不受影响。</p><br/>"
-                                          "<p><img src=\"/static/notice.png\"></p>"),
+                                          "<p><img src=\"static/notice.svg\"></p>"),
                            QString(), now - i * 7 * 86400);
     }
     for (int i = 1; i <= 25; ++i) {

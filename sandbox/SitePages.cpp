@@ -170,8 +170,26 @@ void newsItem(PageContext &page)
         page.sendPage(QStringLiteral("未找到"), Html::notice(QStringLiteral("该新闻不存在。"), true), 404);
         return;
     }
-    // The body is the service's own HTML, written by its editors.
-    page.sendPage(row->title, row->content);
+    // The body is the service's own HTML, written by its editors. Its relative
+    // sources are relative to the site's root.
+    const QString site
+        = QStringLiteral("http://") + QString::fromStdString(page.request.get_header_value("Host"));
+    page.sendPage(row->title,
+                  QStringLiteral("<base href=\"/\">")
+                      + QString(row->content).replace(QLatin1String("{site}"), site));
+}
+
+// A placeholder picture for the pictures that news bodies refer to.
+void staticPicture(const httplib::Request &request, httplib::Response &response)
+{
+    const QString name = QString::fromStdString(request.matches[1]).toHtmlEscaped();
+    const QByteArray svg
+        = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"240\" height=\"80\">"
+                         "<rect width=\"240\" height=\"80\" fill=\"#dde6f0\"/>"
+                         "<text x=\"120\" y=\"45\" font-size=\"14\" text-anchor=\"middle\">%1</text></svg>")
+              .arg(name)
+              .toUtf8();
+    response.set_content(svg.constData(), static_cast<size_t>(svg.size()), "image/svg+xml");
 }
 
 using PageHandler = std::function<void(PageContext &)>;
@@ -257,6 +275,7 @@ void install(httplib::Server &http, Database &db, RequestLog &log)
     http.Get(R"(/member/editcpuid/?)", pages.wrap(MemberPages::showDevices, false));
     http.Post(R"(/member/editcpuid/?)", pages.wrap(MemberPages::saveDevices, true));
     http.Get(R"(/news/(\d+)/?)", pages.wrap(newsItem, false));
+    http.Get(R"(/static/([A-Za-z0-9_/-]+\.svg))", staticPicture);
 }
 
 } // namespace SitePages

@@ -97,8 +97,19 @@ void TestMessages::newsDetail()
         = m_api->call(QStringLiteral("/api/news/detail/"), { { QStringLiteral("newsID"), id } });
     QCOMPARE(detail.code, 0);
     const QString content = detail.object().value(QStringLiteral("content")).toString();
-    QVERIFY(content.contains(QRegularExpression(QStringLiteral("<img[^>]* src=\"/[^\"]+\""))));
-    QVERIFY(content.contains(QRegularExpression(QStringLiteral("<img[^>]* src=\"http[^\"]+\""))));
+    const QRegularExpression relative(QStringLiteral("<img[^>]* src=\"(?!http)([^\"]+)\""));
+    const QRegularExpression absolute(QStringLiteral("<img[^>]* src=\"(http[^\"]+)\""));
+    QVERIFY(content.contains(relative));
+    QVERIFY(content.contains(absolute));
+    // Both kinds of picture can be fetched from the service.
+    const QString absoluteSource = absolute.match(content).captured(1);
+    QVERIFY(absoluteSource.startsWith(m_sandbox.baseUrl() + QLatin1Char('/')));
+    for (const QString &path : { QLatin1Char('/') + relative.match(content).captured(1),
+                                 absoluteSource.mid(m_sandbox.baseUrl().size()) }) {
+        const ApiResult picture = m_api->get(path);
+        QCOMPARE(picture.status, 200);
+        QVERIFY(picture.body.startsWith("<svg"));
+    }
     QVERIFY(content.contains(QRegularExpression(QStringLiteral("<br [^>]+/>"))));
 
     // The news page on the site shows the same body.
