@@ -66,7 +66,8 @@ void TestCommandLine::badUsage()
                         &output),
              2);
     // It never started serving.
-    QVERIFY(!output.contains(QRegularExpression(QStringLiteral("^port=\\d"), QRegularExpression::MultilineOption)));
+    QVERIFY(!output.contains(
+        QRegularExpression(QStringLiteral("^port=\\d"), QRegularExpression::MultilineOption)));
 }
 
 void TestCommandLine::portInUse()
