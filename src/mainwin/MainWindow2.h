@@ -4,12 +4,19 @@
 #include <QList>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
+
+#include "DomainListState.h"
+#include "GroupPageState.h"
 
 struct Domain;
+struct Group;
 struct MainWindow2Form;
 class BusyOverlay;
 class QMovie;
+class QLineEdit;
 class QPushButton;
+class QTableWidgetItem;
 class QTime;
 class QTimer;
 
@@ -82,6 +89,44 @@ public slots:
     // the 500 ms poll (MainWindow2Helpers.cpp)
     void slot_scro();
 
+    // ==== domain list page (DomainListPage.cpp: the table; DomainListActions.cpp:
+    // row and toolbar actions, result page) ====
+public:
+    void buildDomainTable(int groupID, bool append, int limit);
+    void updateDomainRow(Domain *dm, bool remove);
+    bool matchesSearch(const QString &name) const;
+    void showResultLists(const QStringList &okList, const QStringList &failList);
+    void reloadAndReselectGroup();
+public slots:
+    void on_checkBox_clicked();
+    void on_pushButton_delS_clicked();
+    void on_comboBox_8_activated(int index);
+    void on_comboBox_9_activated(int index);
+    void on_pushButton_25_clicked();
+    void on_lineEdit_search_textChanged(const QString &text);
+    void on_pushButton_refDomain_clicked();
+    void on_pushButton_14_clicked();
+    void on_pushButton_58_clicked();
+
+    // ==== group management (GroupPage.cpp: column, chooser, moving domains;
+    // GroupEditor.cpp: the editor) ====
+public:
+    bool saveGroupRows();
+public slots:
+    void RFdmFinish();
+    void on_pushButton_17_clicked();
+    void on_comboBox_group_activated(int index);
+    void on_pushButton_Gedit_clicked();
+    void on_pushButton_zdgedit_clicked();
+
+    // ==== record list page (implemented with the record page) ====
+public:
+    void showRecords(Domain *dm);
+
+    // ==== batch jobs (src/pages) ====
+public:
+    QStringList readDomainList();
+
 protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -96,4 +141,46 @@ private:
 
     QTimer *pollTimer = nullptr;
     QMovie *domainLoadingMovie = nullptr;
+
+    // ---- domain list page
+    struct CheckedDomain
+    {
+        int domainsID = 0;
+        QString name;
+    };
+    void setUpDomainTable();
+    void insertDomainRow(int row, const Domain &dm);
+    QWidget *domainPropertyWidget(int row) const;
+    int countMatchingDomains(int groupID) const;
+    void paintRow(QTableWidgetItem *item, const QColor &colour);
+    void updateHoverHighlight();
+    void pollDomainTable();
+    QList<CheckedDomain> checkedDomains() const;
+    void openDomainRecords(int domainsID);
+    void toggleDomainLock(int domainsID);
+    void toggleDomainPause(int domainsID);
+    void deleteDomainRow(int domainsID);
+    bool refuseLockedDomain(const Domain &dm);
+    void reloadForReselect(int groupID);
+    void reportBulkResult(const QStringList &okList, const QStringList &failList);
+
+    DomainListState domainListState;
+
+    // ---- group management
+    QPushButton *createGroupButton(const Group &group);
+    void fillGroupChooser();
+    void moveCheckedDomains(int groupID);
+    void clearGroupEditor();
+    void addGroupEditorRow(int row, const Group &group);
+    void addNewGroupRow(int row);
+    QWidget *createOrderBox(int order, QLineEdit **field);
+    void markGroupEditorChanged();
+    void placeGroupEditorButtons();
+    void saveGroupEditor();
+    void deleteGroupFromEditor(int groupID, const QString &name);
+    void addGroupFromEditor();
+    void closeGroupEditor();
+    bool groupEditorChanged() const;
+
+    GroupPageState groupPageState;
 };

@@ -129,5 +129,6 @@ bool MainWindow2::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow2::slot_scro()
 {
+    pollDomainTable();
     hideExpiredToast();
 }

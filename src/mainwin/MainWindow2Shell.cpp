@@ -1,6 +1,7 @@
 // Navigation between the pages, the initialisation after each sign-in and the
 // (re)loading of domains and groups behind the domain page.
 #include "AutoStart.h"
+#include "DomainLookup.h"
 #include "Globals.h"
 #include "MainWindow.h"
 #include "MainWindow2.h"
@@ -71,13 +72,26 @@ void MainWindow2::startDomainLoadingAnimation()
 
 void MainWindow2::reloadDomainsAndGroups()
 {
+    bool domainsReloaded = false;
     if (g_user.domainList.isEmpty() || g_user.needDomainReload) {
+        // The list is replaced: nothing may reach its old elements meanwhile, and
+        // the record page's domain is looked up again in the new one.
+        const int currentID = currentDomain ? currentDomain->domainsID : 0;
+        currentDomain = nullptr;
         g_user.getDomain();
         g_user.needDomainReload = false;
+        currentDomain = currentID ? DomainLookup::domainByID(currentID) : nullptr;
+        domainsReloaded = true;
     }
     if (g_user.needGroupReload) {
         g_user.getGroup();
         g_user.needGroupReload = false;
+    }
+    RFdmFinish();
+    ui->frame_dm->show();
+    if (domainsReloaded) {
+        buildDomainTable(0, false, 0);
+        ui->pushButton_17->setChecked(true);
     }
     ui->frame_dm->hide();
 }

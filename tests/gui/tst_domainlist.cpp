@@ -1,0 +1,427 @@
+// The domain list page against the sandbox: the incremental table, select all,
+// overtaken builds, search, row actions and their refusals.
+#include "ModalBoxHelper.h"
+#include "tst_domainlist_fixture.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(ModalBoxHelper::Answer)
+
+class TestDomainList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void firstBuildShowsThirtyOneRowsAndScrollingAppendsTheRest();
+    void selectAllAsksBeforeLoadingEverything_data();
+    void selectAllAsksBeforeLoadingEverything();
+    void overtakenBuildLeavesOnlyTheNewRows_data();
+    void overtakenBuildLeavesOnlyTheNewRows();
+    void searchFiltersTheShownGroup_data();
+    void searchFiltersTheShownGroup();
+
+    void lockedDomainIsNotPausedOrDeleted_data();
+    void lockedDomainIsNotPausedOrDeleted();
+    void rowPauseAsksFirst_data();
+    void rowPauseAsksFirst();
+    void rowLockTogglesOnTheServer();
+    void rowDeleteRemovesRowAndDomain();
+    void rowActionSurvivesReloadWhileWaiting();
+
+    void refreshReloadsAndReportsTheCount();
+    void batchJobsTakeTheCheckedNames();
+    void domainListIsNormalised_data();
+    void domainListIsNormalised();
+
+private:
+    DomainPageFixture fx;
+};
+
+void TestDomainList::cleanup()
+{
+    fx.stop();
+}
+
+void TestDomainList::firstBuildShowsThirtyOneRowsAndScrollingAppendsTheRest()
+{
+    QVERIFY(fx.start(QStringLiteral("large:100")));
+    QCOMPARE(fx.rows(), 31);
+    QCOMPARE(g_user.shownDomainCount, 100);
+    QCOMPARE(g_user.nextDomainIndex, 31);
+    QCOMPARE(fx.ui()->label_domain_g_n->text(), QStringLiteral("全部域名(100)"));
+
+    QScrollBar *bar = fx.ui()->tableWidget->verticalScrollBar();
+    int previous = fx.rows();
+    while (fx.rows() < 100) {
+        bar->setValue(bar->maximum());
+        QTRY_VERIFY2_WITH_TIMEOUT(fx.rows() > previous, qPrintable(QString::number(previous)), 3000);
+        QVERIFY(fx.waitForBuild());
+        previous = fx.rows();
+    }
+    QCOMPARE(fx.rows(), 100);
+    // Every domain once, in list order.
+    for (int row = 0; row < 100; ++row)
+        QCOMPARE(fx.nameAt(row), QStringLiteral("bench-%1.com").arg(row, 7, 10, QLatin1Char('0')));
+    // Nothing more is appended once all are shown.
+    bar->setValue(bar->maximum());
+    QTest::qWait(1200);
+    QCOMPARE(fx.rows(), 100);
+}
+
+void TestDomainList::selectAllAsksBeforeLoadingEverything_data()
+{
+    QTest::addColumn<ModalBoxHelper::Answer>("answer");
+    QTest::addColumn<int>("rowsAfter");
+    QTest::newRow("load all") << ModalBoxHelper::Ok << 100;
+    QTest::newRow("only shown") << ModalBoxHelper::Cancel << 31;
+}
+
+void TestDomainList::selectAllAsksBeforeLoadingEverything()
+{
+    QFETCH(ModalBoxHelper::Answer, answer);
+    QFETCH(int, rowsAfter);
+    QVERIFY(fx.start(QStringLiteral("large:100")));
+    ModalBoxHelper box;
+    box.answerNext(answer);
+    QTest::mouseClick(fx.ui()->checkBox, Qt::LeftButton, {}, QPoint(10, 10));
+    QVERIFY(box.wait());
+    QCOMPARE(box.text(), QStringLiteral("当前页内容较多,是否全部加载?"));
+    QCOMPARE(box.current().okText, QStringLiteral("是"));
+    QCOMPARE(box.current().cancelText, QStringLiteral("否"));
+    QVERIFY(fx.waitForBuild());
+    QCOMPARE(fx.rows(), rowsAfter);
+    for (int row = 0; row < fx.rows(); ++row)
+        QVERIFY2(fx.checkAt(row)->isChecked(), qPrintable(QString::number(row)));
+    const QStringList names = fx.shownNames();
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), rowsAfter);
+
+    // Unchecking asks nothing and clears every row.
+    QTest::mouseClick(fx.ui()->checkBox, Qt::LeftButton, {}, QPoint(10, 10));
+    for (int row = 0; row < fx.rows(); ++row)
+        QVERIFY(!fx.checkAt(row)->isChecked());
+    QCOMPARE(box.count(), 1);
+}
+
+void TestDomainList::overtakenBuildLeavesOnlyTheNewRows_data()
+{
+    QTest::addColumn<bool>("switchGroup");
+    QTest::newRow("group switched") << true;
+    QTest::newRow("search typed") << false;
+}
+
+void TestDomainList::overtakenBuildLeavesOnlyTheNewRows()
+{
+    QFETCH(bool, switchGroup);
+    QVERIFY(fx.start(QStringLiteral("demo")));
+    QCOMPARE(fx.rows(), 31);
+    const Group group = g_user.groupList.value(1);
+    QVERIFY(group.groupID > 0);
+    QPushButton *groupButton = nullptr;
+    for (QAbstractButton *button : fx.ui()->buttonGroup_groups->buttons()) {
+        if (button->property("gid").toInt() == group.groupID)
+            groupButton = qobject_cast<QPushButton *>(button);
+    }
+    QVERIFY(groupButton);
+
+    const QString filter = QStringLiteral("a");
+    int rowsWhenOvertaken = 0;
+    ActWhen act([&] { return g_user.tableBuilding && fx.rows() >= 14; },
+                [&] {
+                    rowsWhenOvertaken = fx.rows();
+                    if (switchGroup)
+                        groupButton->click();
+                    else
+                        fx.ui()->lineEdit_search->setText(filter);
+                });
+    fx.ui()->pushButton_17->click();
+    QVERIFY(fx.waitForBuild());
+    QVERIFY(act.fired);
+    QVERIFY2(rowsWhenOvertaken >= 14 && rowsWhenOvertaken <= 31,
+             qPrintable(QString::number(rowsWhenOvertaken)));
+
+    int expected = 0;
+    for (const Domain &dm : qAsConst(g_user.domainList)) {
+        if (switchGroup ? dm.groupID == group.groupID : dm.domains.contains(filter))
+            ++expected;
+    }
+    QCOMPARE(fx.rows(), qMin(expected, 31));
+    QCOMPARE(g_user.currentGroupID, switchGroup ? group.groupID : 0);
+    QSet<int> ids;
+    for (int row = 0; row < fx.rows(); ++row) {
+        const Domain *dm = DomainLookup::domainByID(fx.domainIdAt(row));
+        QVERIFY(dm);
+        if (switchGroup)
+            QCOMPARE(dm->groupID, group.groupID);
+        else
+            QVERIFY2(dm->domains.contains(filter), qPrintable(dm->domains));
+        ids.insert(dm->domainsID);
+    }
+    QCOMPARE(ids.size(), fx.rows());
+}
+
+void TestDomainList::searchFiltersTheShownGroup_data()
+{
+    QTest::addColumn<int>("groupIndex"); // -1: all domains
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("all, one word") << -1 << QStringLiteral("cedar");
+    QTest::newRow("all, case differs") << -1 << QStringLiteral("CEDAR");
+    QTest::newRow("group, suffix") << 0 << QStringLiteral(".net");
+    QTest::newRow("all, no match") << -1 << QStringLiteral("nomatch.example");
+}
+
+void TestDomainList::searchFiltersTheShownGroup()
+{
+    QFETCH(int, groupIndex);
+    QFETCH(QString, filter);
+    QVERIFY(fx.start(QStringLiteral("demo")));
+    const int groupID = groupIndex < 0 ? 0 : g_user.groupList.at(groupIndex).groupID;
+    if (groupID) {
+        for (QAbstractButton *button : fx.ui()->buttonGroup_groups->buttons()) {
+            if (button->property("gid").toInt() == groupID)
+                button->click();
+        }
+        QCOMPARE(g_user.currentGroupID, groupID);
+    }
+    fx.ui()->lineEdit_search->setText(filter);
+    QVERIFY(fx.waitForBuild());
+
+    QStringList expected;
+    for (const Domain &dm : qAsConst(g_user.domainList)) {
+        if ((groupID == 0 || dm.groupID == groupID) && dm.domains.contains(filter))
+            expected << dm.domains;
+    }
+    QCOMPARE(fx.shownNames(), expected.mid(0, 31));
+
+    // Clearing the search shows the group's first rows again.
+    fx.ui()->lineEdit_search->clear();
+    QVERIFY(fx.waitForBuild());
+    QCOMPARE(fx.rows(), qMin(31, g_user.getGroupDmNum(groupID)));
+}
+
+void TestDomainList::lockedDomainIsNotPausedOrDeleted_data()
+{
+    QTest::addColumn<int>("buttonIndex");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("pause") << 1 << QStringLiteral("/api/domain/pause/");
+    QTest::newRow("delete") << 2 << QStringLiteral("/api/domain/remove/");
+}
+
+void TestDomainList::lockedDomainIsNotPausedOrDeleted()
+{
+    QFETCH(int, buttonIndex);
+    QFETCH(QString, path);
+    QVERIFY(fx.start(QStringLiteral("demo")));
+    const QList<int> locked
+        = fx.rowsWhere([](const Domain &dm) { return dm.userLock != 0 && dm.state == 0; }, 1);
+    QCOMPARE(locked.size(), 1);
+    const int row = locked.first();
+    const QString name = fx.nameAt(row);
+    QCOMPARE(fx.stateButton(row, 0)->toolTip(), QStringLiteral(" 点击解锁"));
+
+    ModalBoxHelper box;
+    box.answerNext(ModalBoxHelper::Ok);
+    fx.stateButton(row, buttonIndex)->click();
+    QVERIFY(box.wait());
+    QCOMPARE(box.text(), name + QStringLiteral("<br/>该域名锁定中,请先解锁"));
+    QCOMPARE(box.title(), QStringLiteral("锁定中"));
+    QVERIFY(!box.cancelVisible());
+    QTest::qWait(100);
+    QCOMPARE(box.count(), 1);
+    QCOMPARE(fx.requestsTo(path), 0);
+    QCOMPARE(fx.nameAt(row), name);
+}
+
+void TestDomainList::rowPauseAsksFirst_data()
+{
+    QTest::addColumn<ModalBoxHelper::Answer>("answer");
+    QTest::addColumn<bool>("paused");
+    QTest::newRow("confirmed") << ModalBoxHelper::Ok << true;
+    QTest::newRow("declined") << ModalBoxHelper::Cancel << false;
+}
+
+void TestDomainList::rowPauseAsksFirst()
+{
+    QFETCH(ModalBoxHelper::Answer, answer);
+    QFETCH(bool, paused);
+    QVERIFY(fx.start(QStringLiteral("demo")));
+    const int row = fx.rowsWhere([](const Domain &dm) { return !dm.userLock && !dm.state; }, 1).value(0, -1);
+    QVERIFY(row >= 0);
+    const int id = fx.domainIdAt(row);
+    const QString name = fx.nameAt(row);
+
+    ModalBoxHelper box;
+    box.answerNext(answer);
+    fx.stateButton(row, 1)->click();
+    QVERIFY(box.wait());
+    QCOMPARE(box.text(), name + QStringLiteral("<br/>确定暂停该域名吗？"));
+    QCOMPARE(box.title(), QStringLiteral("暂停"));
+    QCOMPARE(fx.requestsTo(QStringLiteral("/api/domain/pause/ 0")), paused ? 1 : 0);
+    QCOMPARE(DomainLookup::domainByID(id)->state, paused ? 1 : 0);
+    QCOMPARE(fx.stateButton(row, 1)->toolTip(),
+             paused ? QStringLiteral(" 点击启用") : QStringLiteral(" 点击暂停"));
+    // What the server holds now; the rows find their domains in the new list.
+    QVERIFY(g_user.getDomain() > 0);
+    QCOMPARE(DomainLookup::domainByID(id)->state, paused ? 1 : 0);
+    if (paused) {
+        QVERIFY(fx.ui()->frame_msgtt->isVisible());
+        QCOMPARE(fx.ui()->label_msgtt->text(), QStringLiteral("暂停成功"));
+        // Starting again needs no question.
+        fx.stateButton(row, 1)->click();
+        QCOMPARE(fx.requestsTo(QStringLiteral("/api/domain/start/ 0")), 1);
+        QCOMPARE(fx.ui()->label_msgtt->text(), QStringLiteral("启用成功"));
+        QCOMPARE(DomainLookup::domainByID(id)->state, 0);
+    }
+    QCOMPARE(box.count(), 1);
+}
+
+void TestDomainList::rowLockTogglesOnTheServer()
+{
+    QVERIFY(fx.start(QStringLiteral("demo")));
+    const int row = fx.rowsWhere([](const Domain &dm) { return !dm.userLock; }, 1).value(0, -1);
+    QVERIFY(row >= 0);
+    const int id = fx.domainIdAt(row);
+    ModalBoxHelper box;
+    fx.stateButton(row, 0)->click();
+    QCOMPARE(fx.ui()->label_msgtt->text(), QStringLiteral("锁定成功"));
+    QCOMPARE(fx.stateButton(row, 0)->toolTip(), QStringLiteral(" 点击解锁"));
+    QCOMPARE(DomainLookup::domainByID(id)->userLock, 1);
+    QCOMPARE(fx.requestsTo(QStringLiteral("/api/domain/lock/ 0")), 1);
+
+    fx.stateButton(row, 0)->click();
+    QCOMPARE(fx.ui()->label_msgtt->text(), QStringLiteral("解锁成功"));
+    QCOMPARE(fx.stateButton(row, 0)->toolTip(), QStringLiteral(" 点击锁定"));
+    QCOMPARE(DomainLookup::domainByID(id)->userLock, 0);
+    QCOMPARE(box.count(), 0);
+
+    // Deleted elsewhere: locking fails, says why and leaves the row as it was.
+    QVERIFY(g_user.delDomain(QString::number(id)));
+    box.answerNext(ModalBoxHelper::Ok);
+    fx.stateButton(row, 0)->click();
+    QVERIFY(box.wait());
+    QVERIFY2(box.text().startsWith(QStringLiteral("锁定失败 ")) && box.text().size() > 5,
+             qPrintable(box.text()));
+    QVERIFY(!box.cancelVisible());
+    QCOMPARE(fx.stateButton(row, 0)->toolTip(), QStringLiteral(" 点击锁定"));
+    QCOMPARE(DomainLookup::domainByID(id)->userLock, 0);
+}
+
+void TestDomainList::rowDeleteRemovesRowAndDomain()
+{
+    QVERIFY(fx.start(QStringLiteral("demo")));
+    const int row = fx.rowsWhere([](const Domain &dm) { return !dm.userLock; }, 1).value(0, -1);
+    const int id = fx.domainIdAt(row);
+    const QString name = fx.nameAt(row);
+    const int before = g_user.domainList.size();
+
+    ModalBoxHelper box;
+    box.answerNext(ModalBoxHelper::Ok);
+    fx.stateButton(row, 2)->click();
+    QVERIFY(box.wait());
+    QCOMPARE(box.text(), QStringLiteral("是否删除域名及对应解析？\n") + name);
+    QCOMPARE(box.title(), QStringLiteral("是否删除"));
+    QCOMPARE(fx.ui()->label_msgtt->text(), QStringLiteral("删除成功"));
+    QCOMPARE(fx.rowOf(id), -1);
+    QCOMPARE(g_user.domainList.size(), before - 1);
+    QVERIFY(!DomainLookup::domainByID(id));
+    QVERIFY(g_user.getDomain() > 0);
+    QCOMPARE(g_user.domainList.size(), before - 1);
+    QVERIFY(!DomainLookup::domainByID(id));
+}
+
+// A reload of the domain list while a row's call waits for the server: the row's
+// handler writes the answer into the reloaded list, never into the old one.
+void TestDomainList::rowActionSurvivesReloadWhileWaiting()
+{
+    QVERIFY(fx.start(QStringLiteral("demo"), { QStringLiteral("--latency"), QStringLiteral("150") }));
+    const int row = fx.rowsWhere([](const Domain &dm) { return !dm.userLock && dm.state; }, 1).value(0, -1);
+    QVERIFY(row >= 0);
+    const int id = fx.domainIdAt(row);
+    const int listsBefore = fx.requestsTo(QStringLiteral("/api/domain/list/"));
+
+    ActWhen reload([] { return true; },
+                   [this] {
+                       g_user.needDomainReload = true;
+                       fx.ui()->commandLinkButton->click();
+                   });
+    fx.stateButton(row, 1)->click(); // start: no question
+    QVERIFY(reload.fired);
+    QVERIFY(fx.waitForBuild());
+    const Domain *after = DomainLookup::domainByID(id);
+    QVERIFY(after);
+    QVERIFY(fx.requestsTo(QStringLiteral("/api/domain/list/")) > listsBefore);
+    QCOMPARE(after->state, 0);
+    const int newRow = fx.rowOf(id);
+    QVERIFY(newRow >= 0);
+    QCOMPARE(fx.stateButton(newRow, 1)->toolTip(), QStringLiteral(" 点击暂停"));
+}
+
+void TestDomainList::refreshReloadsAndReportsTheCount()
+{
+    QVERIFY(fx.start(QStringLiteral("demo")));
+    const int id = fx.domainIdAt(fx.rowsWhere([](const Domain &dm) { return !dm.userLock; }, 1).value(0));
+    QVERIFY(g_user.delDomain(QString::number(id))); // deleted elsewhere
+    const int lists = fx.requestsTo(QStringLiteral("/api/domain/list/"));
+
+    fx.ui()->pushButton_refDomain->click();
+    QVERIFY(fx.waitForBuild());
+    QCOMPARE(fx.ui()->label_msgtt->text(), QStringLiteral("已刷新，119个域名"));
+    QVERIFY(fx.requestsTo(QStringLiteral("/api/domain/list/")) > lists);
+    QCOMPARE(fx.rowOf(id), -1);
+    QVERIFY(fx.ui()->pushButton_17->isChecked());
+    QCOMPARE(fx.ui()->pushButton_17->text(), QStringLiteral("全部域名 (119)"));
+    QVERIFY(!fx.ui()->pushButton_refDomain->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(fx.ui()->pushButton_refDomain->isEnabled(), 3000);
+}
+
+void TestDomainList::batchJobsTakeTheCheckedNames()
+{
+    QVERIFY(fx.start(QStringLiteral("demo")));
+    fx.ui()->plainTextEdit_2->setPlainText(QStringLiteral("old.example\n"));
+    fx.checkAt(3)->setChecked(true);
+    fx.checkAt(1)->setChecked(true);
+    fx.ui()->pushButton_25->click();
+    QCOMPARE(fx.ui()->stackedWidget->currentWidget(), fx.ui()->page_bat3);
+    QCOMPARE(fx.ui()->plainTextEdit_2->toPlainText(), fx.nameAt(1) + QLatin1Char('\n') + fx.nameAt(3));
+
+    // With nothing checked the text stays, normalised.
+    fx.ui()->commandLinkButton->click();
+    fx.checkAt(3)->setChecked(false);
+    fx.checkAt(1)->setChecked(false);
+    fx.ui()->plainTextEdit_2->setPlainText(QStringLiteral("  b.example \n\n b.example\na.example"));
+    fx.ui()->pushButton_25->click();
+    QCOMPARE(fx.ui()->plainTextEdit_2->toPlainText(), QStringLiteral("b.example\na.example"));
+    QCOMPARE(fx.ui()->stackedWidget->currentWidget(), fx.ui()->page_bat3);
+}
+
+void TestDomainList::domainListIsNormalised_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("empty") << QString() << QStringList();
+    QTest::newRow("blank lines and spaces")
+        << QStringLiteral("\n  a.cn  \n\n\n\tb.cn\n  \n") << QStringList { "a.cn", "b.cn" };
+    QTest::newRow("first of equal names stays")
+        << QStringLiteral("b.cn\na.cn\nb.cn\n a.cn ") << QStringList { "b.cn", "a.cn" };
+    QTest::newRow("letter case kept apart") << QStringLiteral("A.cn\na.cn") << QStringList { "A.cn", "a.cn" };
+    QTest::newRow("inner space kept") << QStringLiteral("a b.cn") << QStringList { "a b.cn" };
+}
+
+void TestDomainList::domainListIsNormalised()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, names);
+    MainWindow2 window;
+    window.firstShowPending = false;
+    window.ui->plainTextEdit_2->setPlainText(text);
+    QCOMPARE(window.readDomainList(), names);
+    QCOMPARE(window.ui->plainTextEdit_2->toPlainText(), names.join(QLatin1Char('\n')));
+}
+
+QTEST_MAIN(TestDomainList)
+#include "tst_domainlist.moc"
