@@ -33,6 +33,8 @@ private slots:
     void rowLockTogglesOnTheServer();
     void rowDeleteRemovesRowAndDomain();
     void rowActionSurvivesReloadWhileWaiting();
+    void nameOpensTheRecords_data();
+    void nameOpensTheRecords();
 
     void refreshReloadsAndReportsTheCount();
     void batchJobsTakeTheCheckedNames();
@@ -359,6 +361,47 @@ void TestDomainList::rowActionSurvivesReloadWhileWaiting()
     const int newRow = fx.rowOf(id);
     QVERIFY(newRow >= 0);
     QCOMPARE(fx.stateButton(newRow, 1)->toolTip(), QStringLiteral(" 点击暂停"));
+}
+
+void TestDomainList::nameOpensTheRecords_data()
+{
+    QTest::addColumn<bool>("reloadWhileLoading");
+    QTest::newRow("plain") << false;
+    QTest::newRow("domains reloaded meanwhile") << true;
+}
+
+void TestDomainList::nameOpensTheRecords()
+{
+    QFETCH(bool, reloadWhileLoading);
+    QStringList args;
+    if (reloadWhileLoading)
+        args << QStringLiteral("--latency") << QStringLiteral("150");
+    QVERIFY(fx.start(QStringLiteral("demo"), args));
+    const int row = 2;
+    const int id = fx.domainIdAt(row);
+    const int lists = fx.requestsTo(QStringLiteral("/api/domain/list/"));
+    QScopedPointer<ActWhen> reload;
+    if (reloadWhileLoading) {
+        reload.reset(new ActWhen([] { return true; },
+                                 [this] {
+                                     g_user.needDomainReload = true;
+                                     fx.ui()->commandLinkButton->click();
+                                 }));
+    }
+    auto *name = fx.cell(row)->findChild<QPushButton *>();
+    QCOMPARE(name->text(), fx.nameAt(row));
+    name->click();
+    QVERIFY(fx.waitForBuild());
+
+    QCOMPARE(fx.requestsTo(QStringLiteral("/api/domain/list/")) > lists, reloadWhileLoading);
+    Domain *dm = DomainLookup::domainByID(id);
+    QVERIFY(dm);
+    QCOMPARE(fx.window->currentDomain, dm);
+    QVERIFY(!dm->recordsStale);
+    QVERIFY(!dm->records.isEmpty());
+    for (const Record &record : qAsConst(dm->records))
+        QCOMPARE(record.dm, dm);
+    QCOMPARE(fx.ui()->stacked_3->currentWidget(), fx.ui()->page_record);
 }
 
 void TestDomainList::refreshReloadsAndReportsTheCount()
