@@ -47,6 +47,9 @@ MainWindow2::MainWindow2(QWidget *parent)
 
 MainWindow2::~MainWindow2()
 {
+    // The widgets go first, while the members that their handlers may still touch
+    // on the way out (hover lists, page states) exist.
+    delete takeCentralWidget();
     delete ui;
 }
 
