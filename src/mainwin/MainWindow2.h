@@ -3,16 +3,26 @@
 #include <QColor>
 #include <QList>
 #include <QMainWindow>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include "DomainListState.h"
 #include "GroupPageState.h"
+#include "Record.h"
+#include "RecordPageState.h"
 
 struct Domain;
 struct Group;
 struct MainWindow2Form;
+namespace RecordTable {
+struct Editor;
+}
 class BusyOverlay;
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QMenu;
 class QMovie;
 class QLineEdit;
 class QPushButton;
@@ -119,9 +129,35 @@ public slots:
     void on_pushButton_Gedit_clicked();
     void on_pushButton_zdgedit_clicked();
 
-    // ==== record list page (implemented with the record page) ====
+    // ==== record list page (RecordListPage.cpp: page and toolbar; RecordRows.cpp:
+    // display and editing rows; LineMenu.cpp: type chooser, line menu) ====
 public:
+    // The plan whose lines a line menu offers when it belongs to no record.
+    static constexpr int DefaultLinePlan = 400;
+    // Shows dm's loaded records in tableR and switches to the record page.
     void showRecords(Domain *dm);
+    // Puts rec's row into display mode; with dm given, only while rec is still the
+    // record with ID id among dm's records. False when nothing was shown.
+    bool showRecordRow(Record *rec, Domain *dm = nullptr, int id = 0);
+    // The records whose rows are checked, from the top.
+    QList<Record *> checkedRecords() const;
+    // Fills a record-type chooser; with an MX field, links the field to the type.
+    QComboBox *fillTypeCombo(QComboBox *combo, QLineEdit *mxField);
+    // Gives a line button its menu of the lines of rec's plan (planWithoutRecord
+    // when rec is null); the chosen line is the button's "currview" property.
+    void attachLineMenu(QPushButton *button, Record *rec, int planWithoutRecord = DefaultLinePlan);
+    // Masks w to a rounded rectangle of the given size (its size hint when invalid).
+    static void roundCorners(QWidget *w, int radius, const QSize &size = QSize());
+public slots:
+    void activateRow(Record *rcp);
+    void activateRowAdd();
+    void on_checkBoxR_clicked(bool checked);
+    void on_btnDelR_clicked();
+    void on_cbRcsPause_activated(int index);
+    void on_pushButton_15_clicked();
+    void on_pushButton_30_clicked();
+    void on_pushButton_31_clicked();
+    void on_pushButton_Rbat_clicked();
 
     // ==== batch jobs (src/pages) ====
 public:
@@ -183,4 +219,24 @@ private:
     bool groupEditorChanged() const;
 
     GroupPageState groupPageState;
+
+    // ---- record list page
+    Domain *recordPageDomain() const;
+    int recordRowOf(const Record *rec) const;
+    bool isShownRecord(const Record *rec, int recordID) const;
+    void reloadRecordPage();
+    void leaveRecordPage();
+    void buildDisplayRow(int row, Record *rec, Domain *dm, bool checked);
+    RecordTable::Editor buildEditorWidgets(int row);
+    void saveEditedRow(const RecordTable::Editor &editor, Record *rcp, int recordID);
+    void cancelEditedRow(Record *rcp, int recordID);
+    void saveNewRow(const RecordTable::Editor &editor);
+    void removeNewRow(const QWidget *hostField);
+    void toggleRecordState(Record *rec, int recordID);
+    void deleteRecord(Record *rec, int recordID);
+    void trackNameButton(QPushButton *button);
+    void forgetRowWidgets(int row);
+    void attachSubLines(QMenu *menu, QAction *entry, const View &line, QPushButton *button);
+
+    RecordPageState recordPage;
 };
