@@ -28,6 +28,8 @@ private slots:
     void getRecord_data();
     void getRecord();
     void failedLoadKeepsRecords();
+    void domainListReloadedDuringLoad_data();
+    void domainListReloadedDuringLoad();
     void addRecordFields_data();
     void addRecordFields();
     void addRecordFillsOkRec_data();
@@ -117,6 +119,44 @@ void RecordsTest::failedLoadKeepsRecords()
     QCOMPARE(g_user.getRecord(&dm), 0);
     QCOMPARE(dm.records.size(), 1);
     QCOMPARE(dm.records.first().recordID, 5);
+}
+
+void RecordsTest::domainListReloadedDuringLoad_data()
+{
+    QTest::addColumn<bool>("reload");
+    QTest::addColumn<int>("result");
+    QTest::newRow("list kept") << false << 1;
+    QTest::newRow("list reloaded while waiting") << true << 0;
+}
+
+// A loaded domain may be freed by a handler that runs during the wait; the loader
+// must then leave it alone (the sanitizer build catches a write into it).
+void RecordsTest::domainListReloadedDuringLoad()
+{
+    QFETCH(bool, reload);
+    QFETCH(int, result);
+    g_user.domainList = { dm };
+    Domain *loaded = &g_user.domainList.first();
+    server.enqueue(Reply::envelope(0,
+                                   QJsonObject { { "recordCount", "1" },
+                                                 { "data", QJsonArray { recordEntry("11", "www", "0") } } })
+                       .withDelay(200));
+    if (reload) {
+        QTimer::singleShot(50, [] {
+            Domain other;
+            other.domainsID = 77;
+            g_user.domainList = { other };
+        });
+    }
+    QCOMPARE(g_user.getRecord(loaded), result);
+    if (!reload) {
+        QCOMPARE(loaded->records.size(), 1);
+        QCOMPARE(loaded->records.first().dm, loaded);
+    } else {
+        QCOMPARE(g_user.domainList.size(), 1);
+        QVERIFY(g_user.domainList.first().records.isEmpty());
+    }
+    g_user.domainList.clear();
 }
 
 void RecordsTest::addRecordFields_data()
