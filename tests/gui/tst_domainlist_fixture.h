@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ApiFixture.h"
 #include "DomainLookup.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
@@ -26,7 +27,7 @@ public:
         sandbox.reset(new SandboxProcess(seed, extraArgs));
         if (!sandbox->start())
             return false;
-        resetUser(sandbox->baseUrl());
+        ApiFixture::resetUserModel(sandbox->baseUrl());
         if (!g_user.login(sandbox->demoEmail(), sandbox->demoPassword()))
             return false;
         window.reset(new MainWindow2);
@@ -42,20 +43,6 @@ public:
     {
         window.reset();
         sandbox.reset();
-    }
-
-    static void resetUser(const QString &baseUrl)
-    {
-        g_user.apiBaseUrl = baseUrl;
-        g_user.siteBaseUrl = baseUrl;
-        g_user.domainList.clear();
-        g_user.groupList.clear();
-        g_user.needDomainReload = true;
-        g_user.needGroupReload = true;
-        g_user.shownDomainCount = 0;
-        g_user.nextDomainIndex = 0;
-        g_user.currentGroupID = 0;
-        g_user.tableBuilding = 0;
     }
 
     MainWindow2Form *ui() const { return window->ui; }

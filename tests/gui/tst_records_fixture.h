@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ApiFixture.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
 #include "SandboxProcess.h"
@@ -31,16 +32,7 @@ public:
             qWarning("sandbox did not start: %s", qPrintable(sandbox->startupOutput()));
             return false;
         }
-        g_user.apiBaseUrl = sandbox->baseUrl();
-        g_user.siteBaseUrl = sandbox->baseUrl();
-        g_user.domainList.clear();
-        g_user.groupList.clear();
-        g_user.needDomainReload = true;
-        g_user.needGroupReload = true;
-        g_user.shownDomainCount = 0;
-        g_user.nextDomainIndex = 0;
-        g_user.currentGroupID = 0;
-        g_user.tableBuilding = 0;
+        ApiFixture::resetUserModel(sandbox->baseUrl());
         if (!g_user.login(sandbox->demoEmail(), sandbox->demoPassword())) {
             qWarning("demo sign-in refused: %s", qPrintable(g_user.lastError));
             return false;

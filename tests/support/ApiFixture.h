@@ -31,6 +31,22 @@ inline void resetUser(const ScriptedServer &server)
     g_user.planViews.clear();
 }
 
+// Points g_user at a local service and forgets the model and the domain-table
+// build state of an earlier test, as a new sign-in would find them.
+inline void resetUserModel(const QString &baseUrl)
+{
+    g_user.apiBaseUrl = baseUrl;
+    g_user.siteBaseUrl = baseUrl;
+    g_user.domainList.clear();
+    g_user.groupList.clear();
+    g_user.needDomainReload = true;
+    g_user.needGroupReload = true;
+    g_user.shownDomainCount = 0;
+    g_user.nextDomainIndex = 0;
+    g_user.currentGroupID = 0;
+    g_user.tableBuilding = 0;
+}
+
 constexpr int telecom = 286736640;
 constexpr int unicom = 286736896;
 constexpr int beijingTelecom = 286736657;
