@@ -160,9 +160,7 @@ User::User()
     , recordTypes(recordTypeNames())
     , recordTypes2(recordTypeNames())
 {
-    fillViewNames();
-    for (const CodeText &entry : resultTexts)
-        resultMessages.emplace(entry.code, QString::fromUtf8(entry.text));
+    fillCodeTables();
 
     const Deployment &deployment = Deployment::get();
     apiBaseUrl = deployment.apiBaseUrl;
@@ -173,8 +171,42 @@ User::User()
 
 User::~User() = default;
 
-void User::fillViewNames()
+void User::resetSession()
 {
+    fillCodeTables();
+    loggedIn = false;
+    lastCode = 0;
+    lastError.clear();
+    lastReply.clear();
+    shownDomainCount = 0;
+    nextDomainIndex = 0;
+    currentGroupID = 0;
+    tableBuilding = 0;
+    domainList.clear();
+    groupList.clear();
+    newsList.clear();
+    announcementList.clear();
+    informList.clear();
+    linePickerPlans.clear();
+    allViews.clear();
+    planViews.clear();
+    needDomainReload = true;
+    needGroupReload = true;
+    email.clear();
+    protectedPassword.clear();
+    password.clear();
+    apiKey.clear();
+    apiSecret.clear();
+}
+
+// Lookups insert empty texts for unknown codes; a new session starts from the
+// built-in tables again.
+void User::fillCodeTables()
+{
+    viewNames.clear();
+    resultMessages.clear();
+    for (const CodeText &entry : resultTexts)
+        resultMessages.emplace(entry.code, QString::fromUtf8(entry.text));
     for (const CodeText &entry : baseLines)
         viewNames.emplace(entry.code, QString::fromUtf8(entry.text));
     for (const CodeText &carrier : provinceCarriers) {

@@ -15,6 +15,7 @@
 #include <QJsonValue>
 #include <QObject>
 #include <QStringList>
+#include <functional>
 #include <map>
 
 // The one client of the DNS service: the account's in-memory model, the signed
@@ -30,8 +31,20 @@ class User : public QObject
     Q_OBJECT
 
 public:
+    // Shows a message box and returns 1 for OK, 0 otherwise. The window layer
+    // installs the one that shows the program's box; until then boxes are written
+    // to the message log and answered with "cancel".
+    using BoxHandler = std::function<int(const QString &content, const QString &title, int kind,
+                                         const QString &okText, const QString &cancelText)>;
+    static void setBoxHandler(BoxHandler handler);
+
     User();
     ~User() override;
+
+    // Forgets everything a sign-in and the pages filled in (credentials, the
+    // loaded lists, line caches, the last reply), as a new process has it. The
+    // service addresses stay.
+    void resetSession();
 
     std::map<int, QString> viewNames;
     std::map<int, QString> resultMessages;
@@ -142,7 +155,7 @@ public:
     QByteArray signedBody(PostMap &post, bool hasTimeStamp) const;
 
 private:
-    void fillViewNames();
+    void fillCodeTables();
     Domain domainFromJson(const QJsonObject &entry);
     int appendDomains(const QJsonArray &entries);
     bool domainAction(const QString &path, const QString &domain);

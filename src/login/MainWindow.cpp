@@ -2,6 +2,7 @@
 
 #include "CrashHandler.h"
 #include "Globals.h"
+#include "MsgBox.h"
 #include "SecretProtection.h"
 #include "User.h"
 #include "ui_MainWindow.h"
@@ -37,6 +38,8 @@ MainWindow::MainWindow(QWidget *parent)
     g_mainWindow = &mainWindow;
 
     installCrashHandler();
+    // The service client asks its questions through the program's message box.
+    User::setBoxHandler(&MsgBox::ask);
 
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);

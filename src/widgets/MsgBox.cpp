@@ -51,3 +51,12 @@ void MsgBox::on_pushButton_close_clicked()
 {
     close();
 }
+
+int MsgBox::ask(const QString &content, const QString &title, int kind, const QString &okText,
+                const QString &cancelText)
+{
+    MsgBox box(nullptr, title, content, kind);
+    if (!okText.isEmpty())
+        box.setButtonTexts(okText, cancelText);
+    return box.exec();
+}

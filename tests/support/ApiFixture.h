@@ -14,37 +14,17 @@ namespace ApiFixture {
 // caches), talking to `server`.
 inline void resetUser(const ScriptedServer &server)
 {
+    g_user.resetSession();
     g_user.apiBaseUrl = server.baseUrl();
     g_user.siteBaseUrl = QStringLiteral("http://site.test");
-    g_user.apiKey.clear();
-    g_user.apiSecret.clear();
-    g_user.loggedIn = false;
-    g_user.lastError.clear();
-    g_user.lastReply.clear();
-    g_user.lastCode = 0;
-    g_user.domainList.clear();
-    g_user.groupList.clear();
-    g_user.newsList.clear();
-    g_user.announcementList.clear();
-    g_user.informList.clear();
-    g_user.allViews.clear();
-    g_user.planViews.clear();
 }
 
-// Points g_user at a local service and forgets the model and the domain-table
-// build state of an earlier test, as a new sign-in would find them.
+// The same for a local service that serves both the API and the site pages.
 inline void resetUserModel(const QString &baseUrl)
 {
+    g_user.resetSession();
     g_user.apiBaseUrl = baseUrl;
     g_user.siteBaseUrl = baseUrl;
-    g_user.domainList.clear();
-    g_user.groupList.clear();
-    g_user.needDomainReload = true;
-    g_user.needGroupReload = true;
-    g_user.shownDomainCount = 0;
-    g_user.nextDomainIndex = 0;
-    g_user.currentGroupID = 0;
-    g_user.tableBuilding = 0;
 }
 
 constexpr int telecom = 286736640;

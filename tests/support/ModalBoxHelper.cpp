@@ -1,5 +1,8 @@
 #include "ModalBoxHelper.h"
 
+#include "MsgBox.h"
+#include "User.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -42,6 +45,9 @@ ModalBoxHelper::Seen describe(QDialog *box)
 ModalBoxHelper::ModalBoxHelper(QObject *parent)
     : QObject(parent)
 {
+    // Boxes of the service client appear as the program's message box, also in
+    // tests that build no window.
+    User::setBoxHandler(&MsgBox::ask);
     timer.setInterval(20);
     connect(&timer, &QTimer::timeout, this, &ModalBoxHelper::poll);
     timer.start();

@@ -16,6 +16,7 @@ private slots:
     void recordsWithTheirLines();
     void reservedCharactersRoundTrip();
     void messages();
+    void resetSessionEqualsNewProcess();
 
 private:
     int logCount(const QString &path) const;
@@ -108,6 +109,61 @@ void DomainsSandboxTest::messages()
     QVERIFY(!body.isEmpty());
     QVERIFY(body.contains(sandbox.baseUrl() + "/"));
     QVERIFY(!body.contains("<br class"));
+}
+
+// Runs last: after a sign-in and loading every kind of list, a reset leaves g_user
+// as a new process has it in every field a session fills.
+void DomainsSandboxTest::resetSessionEqualsNewProcess()
+{
+    QVERIFY(g_user.loggedIn);
+    g_user.protectedPassword = QStringLiteral("protected");
+    g_user.resultMessage(987654); // lookups of unknown codes add entries
+    g_user.viewName(987654);
+    g_user.getMsg(DMsgAnnouncement, DMsgRead);
+    g_user.lastCode = 1001;
+    g_user.shownDomainCount = 30;
+    g_user.nextDomainIndex = 31;
+    g_user.currentGroupID = 7;
+    g_user.tableBuilding = 1;
+    g_user.needDomainReload = false;
+    g_user.needGroupReload = false;
+    QVERIFY(!g_user.domainList.isEmpty() && !g_user.groupList.isEmpty() && !g_user.informList.isEmpty());
+    QVERIFY(!g_user.newsList.isEmpty() && !g_user.allViews.isEmpty() && !g_user.planViews.isEmpty());
+
+    g_user.resetSession();
+    const User fresh;
+
+    QCOMPARE(g_user.loggedIn, fresh.loggedIn);
+    QCOMPARE(g_user.lastCode, fresh.lastCode);
+    QCOMPARE(g_user.lastError, fresh.lastError);
+    QCOMPARE(g_user.lastReply, fresh.lastReply);
+    QCOMPARE(g_user.shownDomainCount, fresh.shownDomainCount);
+    QCOMPARE(g_user.nextDomainIndex, fresh.nextDomainIndex);
+    QCOMPARE(g_user.currentGroupID, fresh.currentGroupID);
+    QCOMPARE(g_user.tableBuilding, fresh.tableBuilding);
+    QCOMPARE(g_user.needDomainReload, fresh.needDomainReload);
+    QCOMPARE(g_user.needGroupReload, fresh.needGroupReload);
+    QCOMPARE(g_user.email, fresh.email);
+    QCOMPARE(g_user.password, fresh.password);
+    QCOMPARE(g_user.protectedPassword, fresh.protectedPassword);
+    QCOMPARE(g_user.apiKey, fresh.apiKey);
+    QCOMPARE(g_user.apiSecret, fresh.apiSecret);
+    QVERIFY(g_user.viewNames == fresh.viewNames);
+    QVERIFY(g_user.resultMessages == fresh.resultMessages);
+    QCOMPARE(g_user.lineNames, fresh.lineNames);
+    QCOMPARE(g_user.lineIDs, fresh.lineIDs);
+    QCOMPARE(g_user.recordTypes, fresh.recordTypes);
+    QCOMPARE(g_user.recordTypes2, fresh.recordTypes2);
+    QCOMPARE(g_user.domainList.size(), fresh.domainList.size());
+    QCOMPARE(g_user.groupList.size(), fresh.groupList.size());
+    QCOMPARE(g_user.newsList.size(), fresh.newsList.size());
+    QCOMPARE(g_user.announcementList.size(), fresh.announcementList.size());
+    QCOMPARE(g_user.informList.size(), fresh.informList.size());
+    QCOMPARE(g_user.linePickerPlans.size(), fresh.linePickerPlans.size());
+    QCOMPARE(g_user.allViews.size(), fresh.allViews.size());
+    QCOMPARE(g_user.planViews.size(), fresh.planViews.size());
+    // The service addresses are the deployment's, not the session's.
+    QCOMPARE(g_user.apiBaseUrl, sandbox.baseUrl());
 }
 
 QTEST_MAIN(DomainsSandboxTest)

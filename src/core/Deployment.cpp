@@ -33,8 +33,8 @@ Deployment Deployment::fromLookup(const std::function<QString(const char *)> &lo
 
 const Deployment &Deployment::get()
 {
-    static const Deployment settings = fromLookup(
-        [](const char *name) { return QString::fromLocal8Bit(qgetenv(name)); });
+    static const Deployment settings
+        = fromLookup([](const char *name) { return QString::fromLocal8Bit(qgetenv(name)); });
     return settings;
 }
 

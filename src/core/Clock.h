@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTime>
+#include <QTimer>
+#include <functional>
+
+// The one clock that every delay of the client goes through: network limits,
+// notices, field flashing, button locks, polls and hand-over delays.
+//
+// By default it is the real monotonic clock and timers are QTimers. Tests may
+// switch to simulated time, in which time stands still until advance() moves it;
+// advance() fires every timer that falls due on the way, in the order they fall
+// due, so a test can check behaviour exactly at 7999 and 8001 ms without waiting.
+class Clock
+{
+public:
+    // Milliseconds on a monotonic scale (only differences mean anything).
+    static qint64 now();
+    // The wall-clock time of day, moved along with simulated time.
+    static QTime timeOfDay();
+
+    // Runs `action` once after `ms` milliseconds, unless `context` is gone by then.
+    static void singleShot(int ms, QObject *context, std::function<void()> action);
+
+    // ---- simulated time (tests)
+    // Switches simulated time on or off. Timers started before keep the kind of
+    // time they were started with.
+    static void setSimulated(bool on);
+    static bool isSimulated();
+    // Moves simulated time forwards, firing the timers that fall due in order.
+    static void advance(qint64 ms);
+    // Simulated timers waiting to fire.
+    static int pendingTimers();
+};
+
+// A timer on the Clock's time; same use as a QTimer (single shot or repeating).
+class ClockTimer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ClockTimer(QObject *parent = nullptr);
+    ~ClockTimer() override;
+
+    void setInterval(int ms) { intervalMs = ms; }
+    int interval() const { return intervalMs; }
+    void setSingleShot(bool single) { singleShot = single; }
+    bool isSingleShot() const { return singleShot; }
+
+    void start();
+    void start(int ms);
+    void stop();
+    bool isActive() const;
+    // Milliseconds until the timer fires; -1 when it is not running.
+    qint64 remainingTime() const;
+
+signals:
+    void timeout();
+
+private:
+    friend class Clock;
+    void fireSimulated();
+
+    QTimer realTimer;
+    int intervalMs = 0;
+    bool singleShot = false;
+    bool simulatedActive = false;
+    qint64 dueAt = 0;
+    quint64 sequence = 0;
+};
