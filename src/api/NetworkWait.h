@@ -4,8 +4,8 @@ class QNetworkReply;
 
 // Waits for a network reply in a nested event loop on the calling thread, so the
 // caller blocks while events (timers, clicks, other handlers) keep running. A
-// 1 ms watchdog aborts the reply when the whole exchange takes more than the
-// total limit or when no data arrived for more than the idle limit (each
+// watchdog on the Clock aborts the reply when the whole exchange takes more than
+// the total limit or when no data arrived for more than the idle limit (each
 // download-progress notification restarts the idle clock). Both limits are
 // strict: exactly the limit is still fine.
 class NetworkWait

@@ -3,6 +3,7 @@
 #include "DMsg.h"
 #include "Domain.h"
 #include "EndpointTable.h"
+#include "EntityRef.h"
 #include "Group.h"
 #include "JsonInt.h"
 #include "PostMap.h"
@@ -160,14 +161,6 @@ private:
     int appendDomains(const QJsonArray &entries);
     bool domainAction(const QString &path, const QString &domain);
     int domainIndex(const QString &domain) const;
-    struct DomainHandle
-    {
-        const Domain *domain;
-        int domainsID;
-        bool inDomainList;
-    };
-    DomainHandle holdDomain(const Domain *dm) const;
-    bool stillHeld(const DomainHandle &handle) const;
     Record recordFromJson(Domain *dm, const QJsonObject &entry);
     void fillCreatedRecord(Record &record, const QJsonObject &data);
     bool recordAction(const QString &path, Domain *dm, int recordID);

@@ -1,3 +1,4 @@
+#include "EntityRef.h"
 #include "User.h"
 
 #include <QJsonArray>
@@ -13,31 +14,6 @@ QString orUnknown(const QString &name)
 }
 
 } // namespace
-
-// ---- domains held across a wait
-
-// A domain passed in is either an element of domainList, which a reload during a
-// wait frees, or a caller's own copy, which stays valid.
-User::DomainHandle User::holdDomain(const Domain *dm) const
-{
-    DomainHandle handle { dm, dm->domainsID, false };
-    for (const Domain &loaded : domainList) {
-        if (&loaded == dm)
-            handle.inDomainList = true;
-    }
-    return handle;
-}
-
-bool User::stillHeld(const DomainHandle &handle) const
-{
-    if (!handle.inDomainList)
-        return true;
-    for (const Domain &loaded : domainList) {
-        if (&loaded == handle.domain)
-            return loaded.domainsID == handle.domainsID;
-    }
-    return false;
-}
 
 // ---- loading records
 
@@ -69,10 +45,14 @@ int User::getRecord(Domain *dm)
     post.insert("page", QStringLiteral("1"));
     post.insert("pageSize", QStringLiteral("999"));
     // The wait below runs other handlers, which may reload the domain list and
-    // free the domain; only write into it when it is still there.
-    const DomainHandle handle = holdDomain(dm);
+    // free the domain; a listed domain is looked up again afterwards. A caller's
+    // own copy stays valid.
+    const bool listed = EntityRef::isListed(dm);
+    const EntityRef ref = EntityRef::toDomain(dm);
     QJsonValue data;
-    if (!doAPI(endpoints.getRecord, post, data) || !stillHeld(handle))
+    if (!doAPI(endpoints.getRecord, post, data))
+        return 0;
+    if (listed && !(dm = ref.domain()))
         return 0;
 
     dm->records.clear();
@@ -104,11 +84,12 @@ bool User::addRecord(int dmid, const QString &value, const QString &type, const 
 bool User::addRecord(Domain *dm, const QString &value, const QString &type, const QString &viewID,
                      const QString &host, const QString &TTL, const QString &MX, Record *okRec)
 {
-    const DomainHandle handle = holdDomain(dm);
+    const bool listed = EntityRef::isListed(dm);
+    const EntityRef ref = EntityRef::toDomain(dm);
     const QString domainName = dm->domains;
     const bool ok = addRecord(dm->domainsID, value, type, viewID, host, TTL, MX, okRec);
     if (okRec) {
-        okRec->dm = stillHeld(handle) ? dm : nullptr;
+        okRec->dm = listed ? ref.domain() : dm;
         okRec->domains = domainName;
     }
     return ok;

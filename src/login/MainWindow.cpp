@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "Clock.h"
 #include "CrashHandler.h"
 #include "Globals.h"
 #include "MsgBox.h"
@@ -11,7 +12,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QSettings>
-#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -126,7 +126,7 @@ bool MainWindow::weChatPageCurrent() const
 
 void MainWindow::showMainWindowAfter(int delayMs)
 {
-    QTimer::singleShot(delayMs, &mainWindow, &QWidget::show);
+    Clock::singleShot(delayMs, &mainWindow, [this]() { mainWindow.show(); });
     hide();
 }
 

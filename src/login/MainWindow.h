@@ -5,7 +5,7 @@
 #include <QMainWindow>
 
 class QNetworkAccessManager;
-class QTimer;
+class ClockTimer;
 
 namespace Ui {
 class MainWindow;
@@ -63,7 +63,7 @@ private:
 
     Ui::MainWindow *ui;
     MainWindow2 mainWindow;
-    QTimer *qrTimer = nullptr;
+    ClockTimer *qrTimer = nullptr;
     QNetworkAccessManager *earlyConnection = nullptr;
 
     // QR login state: the status URL scraped from the current QR page, the last

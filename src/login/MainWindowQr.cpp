@@ -1,3 +1,4 @@
+#include "Clock.h"
 #include "Deployment.h"
 #include "MainWindow.h"
 #include "User.h"
@@ -10,7 +11,6 @@
 #include <QNetworkRequest>
 #include <QPixmap>
 #include <QRegExp>
-#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -62,9 +62,9 @@ QByteArray MainWindow::fetchPage(const QString &url, bool reencodeUtf8)
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
     // Gives the fetch up when polling was stopped or the WeChat page was left.
-    QTimer watchdog;
+    ClockTimer watchdog;
     watchdog.setInterval(1);
-    connect(&watchdog, &QTimer::timeout, &loop, [&]() {
+    connect(&watchdog, &ClockTimer::timeout, &loop, [&]() {
         const bool pollingStopped = qrTimer && !qrTimer->isActive()
             && qrTimer->property(phaseProperty).toString() == QLatin1String("to");
         if (pollingStopped || !weChatPageCurrent()) {
@@ -90,7 +90,7 @@ QByteArray MainWindow::fetchPage(const QString &url, bool reencodeUtf8)
 void MainWindow::doQRCode()
 {
     if (!qrTimer)
-        qrTimer = new QTimer(this);
+        qrTimer = new ClockTimer(this);
     qrTimer->stop();
     qrTimer->setProperty(phaseProperty, QStringLiteral("ppre"));
     if (!weChatPageCurrent())
@@ -118,7 +118,7 @@ void MainWindow::doQRCode()
     qrTimer->setProperty(phaseProperty, QStringLiteral("preto"));
     if (!qrPollConnected) {
         const QString oauthState = Deployment::get().wechatState;
-        connect(qrTimer, &QTimer::timeout, this, [this, oauthState]() { pollQrStatus(oauthState); });
+        connect(qrTimer, &ClockTimer::timeout, this, [this, oauthState]() { pollQrStatus(oauthState); });
         qrPollConnected = true;
     }
     qrTimer->start(1);

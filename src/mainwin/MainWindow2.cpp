@@ -1,12 +1,18 @@
 #include "MainWindow2.h"
 
+#include "BatchPage.h"
 #include "BusyOverlay.h"
+#include "Clock.h"
+#include "DomainListPage.h"
+#include "GroupEditor.h"
+#include "GroupPage.h"
+#include "LineMenu.h"
 #include "MainWindow2Form.h"
+#include "RecordListPage.h"
 #include "User.h"
 
 #include <QCloseEvent>
 #include <QListView>
-#include <QTimer>
 
 namespace {
 
@@ -25,6 +31,12 @@ MainWindow2::MainWindow2(QWidget *parent)
     , ui(new MainWindow2Form)
 {
     ui->setupUi(this);
+    domainList = new DomainListPage(this, ui);
+    groups = new GroupPage(this, ui);
+    groupEdit = new GroupEditor(this, ui);
+    records = new RecordListPage(this, ui);
+    batch = new BatchPage(this, ui);
+    lines = new LineMenu(this);
     setWindowFlags((windowFlags() ^ Qt::WindowTitleHint) | Qt::FramelessWindowHint);
     setUpInitialState();
     createOverlays();
@@ -40,8 +52,8 @@ MainWindow2::MainWindow2(QWidget *parent)
     for (QComboBox *combo : { ui->comboBox_8, ui->comboBox_9, ui->comboBox_group, ui->cbRcsPause })
         combo->setView(new QListView(combo));
 
-    pollTimer = new QTimer(this);
-    connect(pollTimer, &QTimer::timeout, this, &MainWindow2::slot_scro);
+    pollTimer = new ClockTimer(this);
+    connect(pollTimer, &ClockTimer::timeout, this, &MainWindow2::slot_scro);
     pollTimer->start(PollIntervalMs);
 }
 
@@ -101,7 +113,7 @@ bool MainWindow2::event(QEvent *event)
             firstShowPending = false;
             g_user.needDomainReload = true;
             g_user.needGroupReload = true;
-            QTimer::singleShot(PostShowDelayMs, this, &MainWindow2::runPostShowInitialisation);
+            Clock::singleShot(PostShowDelayMs, this, [this]() { runPostShowInitialisation(); });
         }
     }
     return QMainWindow::event(event);
@@ -113,4 +125,87 @@ void MainWindow2::closeEvent(QCloseEvent *event)
         event->accept();
     else
         event->ignore();
+}
+
+// ---- the form's by-name slots, forwarded to the pages
+
+void MainWindow2::on_checkBox_clicked()
+{
+    domainList->on_checkBox_clicked();
+}
+void MainWindow2::on_pushButton_delS_clicked()
+{
+    domainList->on_pushButton_delS_clicked();
+}
+void MainWindow2::on_comboBox_8_activated(int index)
+{
+    domainList->on_comboBox_8_activated(index);
+}
+void MainWindow2::on_comboBox_9_activated(int index)
+{
+    domainList->on_comboBox_9_activated(index);
+}
+void MainWindow2::on_pushButton_25_clicked()
+{
+    domainList->on_pushButton_25_clicked();
+}
+void MainWindow2::on_lineEdit_search_textChanged(const QString &text)
+{
+    domainList->on_lineEdit_search_textChanged(text);
+}
+void MainWindow2::on_pushButton_refDomain_clicked()
+{
+    domainList->on_pushButton_refDomain_clicked();
+}
+void MainWindow2::on_pushButton_14_clicked()
+{
+    domainList->on_pushButton_14_clicked();
+}
+void MainWindow2::on_pushButton_58_clicked()
+{
+    domainList->on_pushButton_58_clicked();
+}
+void MainWindow2::on_pushButton_17_clicked()
+{
+    groups->on_pushButton_17_clicked();
+}
+void MainWindow2::on_comboBox_group_activated(int index)
+{
+    groups->on_comboBox_group_activated(index);
+}
+void MainWindow2::on_pushButton_Gedit_clicked()
+{
+    groupEdit->on_pushButton_Gedit_clicked();
+}
+void MainWindow2::on_pushButton_zdgedit_clicked()
+{
+    groupEdit->on_pushButton_zdgedit_clicked();
+}
+void MainWindow2::on_checkBoxR_clicked(bool checked)
+{
+    records->on_checkBoxR_clicked(checked);
+}
+void MainWindow2::on_btnDelR_clicked()
+{
+    records->on_btnDelR_clicked();
+}
+void MainWindow2::on_cbRcsPause_activated(int index)
+{
+    records->on_cbRcsPause_activated(index);
+}
+void MainWindow2::on_pushButton_15_clicked()
+{
+    records->on_pushButton_15_clicked();
+}
+void MainWindow2::on_pushButton_30_clicked()
+{
+    records->on_pushButton_30_clicked();
+}
+void MainWindow2::on_pushButton_31_clicked()
+{
+    records->on_pushButton_31_clicked();
+}
+void MainWindow2::on_pushButton_Rbat_clicked()
+{
+    records->on_pushButton_Rbat_clicked();
 }

@@ -7,37 +7,28 @@
 #include <QString>
 #include <QStringList>
 
-#include "DomainListState.h"
-#include "GroupPageState.h"
-#include "Record.h"
-#include "RecordPageState.h"
-
-struct Domain;
-struct Group;
 struct MainWindow2Form;
-namespace RecordTable {
-struct Editor;
-}
+class BatchPage;
 class BusyOverlay;
-class QAction;
-class QComboBox;
-class QLineEdit;
-class QMenu;
+class DomainListPage;
+class GroupEditor;
+class GroupPage;
+class LineMenu;
+class RecordListPage;
+class ClockTimer;
 class QMovie;
-class QLineEdit;
 class QPushButton;
-class QTableWidgetItem;
 class QTime;
-class QTimer;
 
 // The window the user works in after signing in: a frameless, fixed-size window
 // with a title strip, a navigation column and one page area. The login window owns
 // it and shows it after every successful sign-in.
 //
-// The class is written in several files: MainWindow2.cpp (construction, events,
-// closing), MainWindow2Shell.cpp (navigation, post-show initialisation, domain
-// management), MainWindow2Helpers.cpp (toast, invalid-field flashing, the event
-// filter and the poll). The pages add their own files.
+// The window is the shell: MainWindow2.cpp (construction, events, closing, the
+// slots that forward to the pages), MainWindow2Shell.cpp (navigation, post-show
+// initialisation, loading domains and groups), MainWindow2Helpers.cpp (toast,
+// invalid-field flashing, the event filter and the poll). Each page is a class
+// of its own (src/pages) that owns its state and reaches the form through ui.
 class MainWindow2 : public QMainWindow
 {
     Q_OBJECT
@@ -50,7 +41,6 @@ public:
     QString versionName = QStringLiteral("RBeta1.0");
     int domainPropertyColumn = 1;
     int recordPropertyColumn = 0;
-    Domain *currentDomain = nullptr;
     // Set by the login window before it shows this window after a sign-in, so that
     // the next Show reloads domains and groups.
     bool firstShowPending = true;
@@ -99,15 +89,8 @@ public slots:
     // the 500 ms poll (MainWindow2Helpers.cpp)
     void slot_scro();
 
-    // ==== domain list page (DomainListPage.cpp: the table; DomainListActions.cpp:
-    // row and toolbar actions, result page) ====
-public:
-    void buildDomainTable(int groupID, bool append, int limit);
-    void updateDomainRow(Domain *dm, bool remove);
-    bool matchesSearch(const QString &name) const;
-    void showResultLists(const QStringList &okList, const QStringList &failList);
-    void reloadAndReselectGroup();
-public slots:
+    // ==== pages: the by-name slots forward to one class per page ====
+    // domain list (DomainListPage)
     void on_checkBox_clicked();
     void on_pushButton_delS_clicked();
     void on_comboBox_8_activated(int index);
@@ -117,40 +100,12 @@ public slots:
     void on_pushButton_refDomain_clicked();
     void on_pushButton_14_clicked();
     void on_pushButton_58_clicked();
-
-    // ==== group management (GroupPage.cpp: column, chooser, moving domains;
-    // GroupEditor.cpp: the editor) ====
-public:
-    bool saveGroupRows();
-public slots:
-    void RFdmFinish();
+    // group column and chooser (GroupPage), group editor (GroupEditor)
     void on_pushButton_17_clicked();
     void on_comboBox_group_activated(int index);
     void on_pushButton_Gedit_clicked();
     void on_pushButton_zdgedit_clicked();
-
-    // ==== record list page (RecordListPage.cpp: page and toolbar; RecordRows.cpp:
-    // display and editing rows; LineMenu.cpp: type chooser, line menu) ====
-public:
-    // The plan whose lines a line menu offers when it belongs to no record.
-    static constexpr int DefaultLinePlan = 400;
-    // Shows dm's loaded records in tableR and switches to the record page.
-    void showRecords(Domain *dm);
-    // Puts rec's row into display mode; with dm given, only while rec is still the
-    // record with ID id among dm's records. False when nothing was shown.
-    bool showRecordRow(Record *rec, Domain *dm = nullptr, int id = 0);
-    // The records whose rows are checked, from the top.
-    QList<Record *> checkedRecords() const;
-    // Fills a record-type chooser; with an MX field, links the field to the type.
-    QComboBox *fillTypeCombo(QComboBox *combo, QLineEdit *mxField);
-    // Gives a line button its menu of the lines of rec's plan (planWithoutRecord
-    // when rec is null); the chosen line is the button's "currview" property.
-    void attachLineMenu(QPushButton *button, Record *rec, int planWithoutRecord = DefaultLinePlan);
-    // Masks w to a rounded rectangle of the given size (its size hint when invalid).
-    static void roundCorners(QWidget *w, int radius, const QSize &size = QSize());
-public slots:
-    void activateRow(Record *rcp);
-    void activateRowAdd();
+    // record list (RecordListPage)
     void on_checkBoxR_clicked(bool checked);
     void on_btnDelR_clicked();
     void on_cbRcsPause_activated(int index);
@@ -159,9 +114,13 @@ public slots:
     void on_pushButton_31_clicked();
     void on_pushButton_Rbat_clicked();
 
-    // ==== batch jobs (src/pages) ====
 public:
-    QStringList readDomainList();
+    DomainListPage *domainListPage() const { return domainList; }
+    GroupPage *groupPage() const { return groups; }
+    GroupEditor *groupEditor() const { return groupEdit; }
+    RecordListPage *recordListPage() const { return records; }
+    BatchPage *batchPage() const { return batch; }
+    LineMenu *lineMenu() const { return lines; }
 
 protected:
     bool event(QEvent *event) override;
@@ -175,68 +134,13 @@ private:
     void reloadDomainsAndGroups();
     void hideExpiredToast();
 
-    QTimer *pollTimer = nullptr;
+    ClockTimer *pollTimer = nullptr;
     QMovie *domainLoadingMovie = nullptr;
 
-    // ---- domain list page
-    struct CheckedDomain
-    {
-        int domainsID = 0;
-        QString name;
-    };
-    void setUpDomainTable();
-    void insertDomainRow(int row, const Domain &dm);
-    QWidget *domainPropertyWidget(int row) const;
-    int countMatchingDomains(int groupID) const;
-    void paintRow(QTableWidgetItem *item, const QColor &colour);
-    void updateHoverHighlight();
-    void pollDomainTable();
-    QList<CheckedDomain> checkedDomains() const;
-    void openDomainRecords(int domainsID);
-    void toggleDomainLock(int domainsID);
-    void toggleDomainPause(int domainsID);
-    void deleteDomainRow(int domainsID);
-    bool refuseLockedDomain(const Domain &dm);
-    void reloadForReselect(int groupID);
-    void reportBulkResult(const QStringList &okList, const QStringList &failList);
-
-    DomainListState domainListState;
-
-    // ---- group management
-    QPushButton *createGroupButton(const Group &group);
-    void fillGroupChooser();
-    void moveCheckedDomains(int groupID);
-    void clearGroupEditor();
-    void addGroupEditorRow(int row, const Group &group);
-    void addNewGroupRow(int row);
-    QWidget *createOrderBox(int order, QLineEdit **field);
-    void markGroupEditorChanged();
-    void placeGroupEditorButtons();
-    void saveGroupEditor();
-    void deleteGroupFromEditor(int groupID, const QString &name);
-    void addGroupFromEditor();
-    void closeGroupEditor();
-    bool groupEditorChanged() const;
-
-    GroupPageState groupPageState;
-
-    // ---- record list page
-    Domain *recordPageDomain() const;
-    int recordRowOf(const Record *rec) const;
-    bool isShownRecord(const Record *rec, int recordID) const;
-    void reloadRecordPage();
-    void leaveRecordPage();
-    void buildDisplayRow(int row, Record *rec, Domain *dm, bool checked);
-    RecordTable::Editor buildEditorWidgets(int row);
-    void saveEditedRow(const RecordTable::Editor &editor, Record *rcp, int recordID);
-    void cancelEditedRow(Record *rcp, int recordID);
-    void saveNewRow(const RecordTable::Editor &editor);
-    void removeNewRow(const QWidget *hostField);
-    void toggleRecordState(Record *rec, int recordID);
-    void deleteRecord(Record *rec, int recordID);
-    void trackNameButton(QPushButton *button);
-    void forgetRowWidgets(int row);
-    void attachSubLines(QMenu *menu, QAction *entry, const View &line, QPushButton *button);
-
-    RecordPageState recordPage;
+    DomainListPage *domainList = nullptr;
+    GroupPage *groups = nullptr;
+    GroupEditor *groupEdit = nullptr;
+    RecordListPage *records = nullptr;
+    BatchPage *batch = nullptr;
+    LineMenu *lines = nullptr;
 };

@@ -1,5 +1,7 @@
 // Helpers that every page uses: the transient notice, the flashing of an invalid
 // field, the hover handling of table and line-menu buttons, and the 500 ms poll.
+#include "Clock.h"
+#include "DomainListPage.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
 
@@ -7,7 +9,6 @@
 #include <QEvent>
 #include <QPointer>
 #include <QTime>
-#include <QTimer>
 #include <QToolTip>
 
 namespace {
@@ -58,7 +59,7 @@ void MainWindow2::showToast(const QString &text)
 {
     const int duration = toastDuration(text);
     ui->frame_msgtt->show();
-    ui->frame_msgtt->setProperty(ToastTimeProperty, QTime::currentTime());
+    ui->frame_msgtt->setProperty(ToastTimeProperty, Clock::timeOfDay());
     ui->label_msgtt->setText(text);
     ui->label_msgtt->adjustSize();
 
@@ -69,10 +70,10 @@ void MainWindow2::showToast(const QString &text)
     ui->frame_msgtt->setGeometry(x, y, label.width(), label.height());
     ui->frame_msgtt->raise();
 
-    QTimer::singleShot(duration, this, [this, duration]() {
+    Clock::singleShot(duration, this, [this, duration]() {
         const QTime shown = ui->frame_msgtt->property(ToastTimeProperty).toTime();
         // A newer notice took the frame over; its own timer hides it.
-        if (toastAge(shown, QTime::currentTime()) < 0.8 * duration)
+        if (toastAge(shown, Clock::timeOfDay()) < 0.8 * duration)
             return;
         ui->frame_msgtt->hide();
     });
@@ -83,7 +84,7 @@ void MainWindow2::hideExpiredToast()
     if (!ui->frame_msgtt->isVisible())
         return;
     const QTime shown = ui->frame_msgtt->property(ToastTimeProperty).toTime();
-    if (toastAge(shown, QTime::currentTime()) > ToastForgottenMs)
+    if (toastAge(shown, Clock::timeOfDay()) > ToastForgottenMs)
         ui->frame_msgtt->hide();
 }
 
@@ -95,7 +96,7 @@ void MainWindow2::flashInvalid(QWidget *w)
     const QPointer<QWidget> field(w);
     const QPointer<QObject> parent(w->parent());
     for (int step = 0; step < FlashSteps; ++step) {
-        QTimer::singleShot(step * FlashStepMs, this, [field, parent, original, step]() {
+        Clock::singleShot(step * FlashStepMs, this, [field, parent, original, step]() {
             // The field may have been deleted or moved elsewhere since.
             if (!field || !parent || !parent->children().contains(field.data()))
                 return;
@@ -129,6 +130,6 @@ bool MainWindow2::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow2::slot_scro()
 {
-    pollDomainTable();
+    domainList->pollDomainTable();
     hideExpiredToast();
 }

@@ -1,8 +1,9 @@
 // Navigation between the pages, the initialisation after each sign-in and the
 // (re)loading of domains and groups behind the domain page.
 #include "AutoStart.h"
-#include "DomainLookup.h"
+#include "DomainListPage.h"
 #include "Globals.h"
+#include "GroupPage.h"
 #include "MainWindow.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
@@ -46,8 +47,8 @@ void MainWindow2::on_commandLinkButton_clicked()
 
     if (g_user.domainList.isEmpty() || g_user.needDomainReload || g_user.needGroupReload) {
         ui->frame_dm->show();
-        // The reload runs inside a local loop that starts right away, so that the
-        // overlay is painted before the first request blocks.
+        // The reload runs inside a local loop that starts right away (not a
+        // delay), so that the overlay is painted before the first request blocks.
         QEventLoop loop;
         QTimer::singleShot(1, &loop, [this, &loop]() {
             reloadDomainsAndGroups();
@@ -74,23 +75,20 @@ void MainWindow2::reloadDomainsAndGroups()
 {
     bool domainsReloaded = false;
     if (g_user.domainList.isEmpty() || g_user.needDomainReload) {
-        // The list is replaced: nothing may reach its old elements meanwhile, and
-        // the record page's domain is looked up again in the new one.
-        const int currentID = currentDomain ? currentDomain->domainsID : 0;
-        currentDomain = nullptr;
+        // The list is replaced; the record page holds its domain by ID and finds
+        // it in the new one.
         g_user.getDomain();
         g_user.needDomainReload = false;
-        currentDomain = currentID ? DomainLookup::domainByID(currentID) : nullptr;
         domainsReloaded = true;
     }
     if (g_user.needGroupReload) {
         g_user.getGroup();
         g_user.needGroupReload = false;
     }
-    RFdmFinish();
+    groups->RFdmFinish();
     ui->frame_dm->show();
     if (domainsReloaded) {
-        buildDomainTable(0, false, 0);
+        domainList->buildDomainTable(0, false, 0);
         ui->pushButton_17->setChecked(true);
     }
     ui->frame_dm->hide();

@@ -156,7 +156,7 @@ void TestDomainList::overtakenBuildLeavesOnlyTheNewRows()
     QCOMPARE(g_user.currentGroupID, switchGroup ? group.groupID : 0);
     QSet<int> ids;
     for (int row = 0; row < fx.rows(); ++row) {
-        const Domain *dm = DomainLookup::domainByID(fx.domainIdAt(row));
+        const Domain *dm = EntityRef::toDomain(fx.domainIdAt(row)).domain();
         QVERIFY(dm);
         if (switchGroup)
             QCOMPARE(dm->groupID, group.groupID);
@@ -264,12 +264,12 @@ void TestDomainList::rowPauseAsksFirst()
     QCOMPARE(box.text(), name + QStringLiteral("<br/>确定暂停该域名吗？"));
     QCOMPARE(box.title(), QStringLiteral("暂停"));
     QCOMPARE(fx.requestsTo(QStringLiteral("/api/domain/pause/ 0")), paused ? 1 : 0);
-    QCOMPARE(DomainLookup::domainByID(id)->state, paused ? 1 : 0);
+    QCOMPARE(EntityRef::toDomain(id).domain()->state, paused ? 1 : 0);
     QCOMPARE(fx.stateButton(row, 1)->toolTip(),
              paused ? QStringLiteral(" 点击启用") : QStringLiteral(" 点击暂停"));
     // What the server holds now; the rows find their domains in the new list.
     QVERIFY(g_user.getDomain() > 0);
-    QCOMPARE(DomainLookup::domainByID(id)->state, paused ? 1 : 0);
+    QCOMPARE(EntityRef::toDomain(id).domain()->state, paused ? 1 : 0);
     if (paused) {
         QVERIFY(fx.ui()->frame_msgtt->isVisible());
         QCOMPARE(fx.ui()->label_msgtt->text(), QStringLiteral("暂停成功"));
@@ -277,7 +277,7 @@ void TestDomainList::rowPauseAsksFirst()
         fx.stateButton(row, 1)->click();
         QCOMPARE(fx.requestsTo(QStringLiteral("/api/domain/start/ 0")), 1);
         QCOMPARE(fx.ui()->label_msgtt->text(), QStringLiteral("启用成功"));
-        QCOMPARE(DomainLookup::domainByID(id)->state, 0);
+        QCOMPARE(EntityRef::toDomain(id).domain()->state, 0);
     }
     QCOMPARE(box.count(), 1);
 }
@@ -292,13 +292,13 @@ void TestDomainList::rowLockTogglesOnTheServer()
     fx.stateButton(row, 0)->click();
     QCOMPARE(fx.ui()->label_msgtt->text(), QStringLiteral("锁定成功"));
     QCOMPARE(fx.stateButton(row, 0)->toolTip(), QStringLiteral(" 点击解锁"));
-    QCOMPARE(DomainLookup::domainByID(id)->userLock, 1);
+    QCOMPARE(EntityRef::toDomain(id).domain()->userLock, 1);
     QCOMPARE(fx.requestsTo(QStringLiteral("/api/domain/lock/ 0")), 1);
 
     fx.stateButton(row, 0)->click();
     QCOMPARE(fx.ui()->label_msgtt->text(), QStringLiteral("解锁成功"));
     QCOMPARE(fx.stateButton(row, 0)->toolTip(), QStringLiteral(" 点击锁定"));
-    QCOMPARE(DomainLookup::domainByID(id)->userLock, 0);
+    QCOMPARE(EntityRef::toDomain(id).domain()->userLock, 0);
     QCOMPARE(box.count(), 0);
 
     // Deleted elsewhere: locking fails, says why and leaves the row as it was.
@@ -310,7 +310,7 @@ void TestDomainList::rowLockTogglesOnTheServer()
              qPrintable(box.text()));
     QVERIFY(!box.cancelVisible());
     QCOMPARE(fx.stateButton(row, 0)->toolTip(), QStringLiteral(" 点击锁定"));
-    QCOMPARE(DomainLookup::domainByID(id)->userLock, 0);
+    QCOMPARE(EntityRef::toDomain(id).domain()->userLock, 0);
 }
 
 void TestDomainList::rowDeleteRemovesRowAndDomain()
@@ -330,10 +330,10 @@ void TestDomainList::rowDeleteRemovesRowAndDomain()
     QCOMPARE(fx.ui()->label_msgtt->text(), QStringLiteral("删除成功"));
     QCOMPARE(fx.rowOf(id), -1);
     QCOMPARE(g_user.domainList.size(), before - 1);
-    QVERIFY(!DomainLookup::domainByID(id));
+    QVERIFY(!EntityRef::toDomain(id).domain());
     QVERIFY(g_user.getDomain() > 0);
     QCOMPARE(g_user.domainList.size(), before - 1);
-    QVERIFY(!DomainLookup::domainByID(id));
+    QVERIFY(!EntityRef::toDomain(id).domain());
 }
 
 // A reload of the domain list while a row's call waits for the server: the row's
@@ -354,7 +354,7 @@ void TestDomainList::rowActionSurvivesReloadWhileWaiting()
     fx.stateButton(row, 1)->click(); // start: no question
     QVERIFY(reload.fired);
     QVERIFY(fx.waitForBuild());
-    const Domain *after = DomainLookup::domainByID(id);
+    const Domain *after = EntityRef::toDomain(id).domain();
     QVERIFY(after);
     QVERIFY(fx.requestsTo(QStringLiteral("/api/domain/list/")) > listsBefore);
     QCOMPARE(after->state, 0);
@@ -394,9 +394,9 @@ void TestDomainList::nameOpensTheRecords()
     QVERIFY(fx.waitForBuild());
 
     QCOMPARE(fx.requestsTo(QStringLiteral("/api/domain/list/")) > lists, reloadWhileLoading);
-    Domain *dm = DomainLookup::domainByID(id);
+    Domain *dm = EntityRef::toDomain(id).domain();
     QVERIFY(dm);
-    QCOMPARE(fx.window->currentDomain, dm);
+    QCOMPARE(fx.window->recordListPage()->shownDomain(), dm);
     QVERIFY(!dm->recordsStale);
     QVERIFY(!dm->records.isEmpty());
     for (const Record &record : qAsConst(dm->records))
@@ -462,7 +462,7 @@ void TestDomainList::domainListIsNormalised()
     MainWindow2 window;
     window.firstShowPending = false;
     window.ui->plainTextEdit_2->setPlainText(text);
-    QCOMPARE(window.readDomainList(), names);
+    QCOMPARE(window.batchPage()->readDomainList(), names);
     QCOMPARE(window.ui->plainTextEdit_2->toPlainText(), names.join(QLatin1Char('\n')));
 }
 

@@ -114,7 +114,7 @@ void TestDomainListBulk::bulkPauseReportsFailures()
     QFETCH(int, freeCount);
     QFETCH(bool, resultPage);
     QVERIFY(fx.start(QStringLiteral("demo")));
-    fx.window->buildDomainTable(0, true, INT_MAX); // every row, so that enough are locked
+    fx.window->domainListPage()->buildDomainTable(0, true, INT_MAX); // every row, so that enough are locked
     QVERIFY(fx.waitForBuild());
 
     const QList<int> locked = fx.rowsWhere(isLocked, lockedCount);
@@ -157,13 +157,13 @@ void TestDomainListBulk::bulkPauseReportsFailures()
     // The free ones are paused, on the server and in their rows.
     QCOMPARE(fx.requestsTo(QStringLiteral("/api/domain/pause/ 0")), freeCount);
     for (int row : free) {
-        QCOMPARE(DomainLookup::domainByID(fx.domainIdAt(row))->state, 1);
+        QCOMPARE(EntityRef::toDomain(fx.domainIdAt(row)).domain()->state, 1);
         QCOMPARE(fx.stateButton(row, 1)->toolTip(), QStringLiteral(" 点击启用"));
     }
     // The request names the domain, not its ID.
     QVERIFY(g_user.getDomain() > 0);
     for (int row : free)
-        QCOMPARE(DomainLookup::domainByID(fx.domainIdAt(row))->state, 1);
+        QCOMPARE(EntityRef::toDomain(fx.domainIdAt(row)).domain()->state, 1);
 }
 
 void TestDomainListBulk::bulkStartSucceeds()

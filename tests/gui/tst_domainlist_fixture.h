@@ -1,9 +1,14 @@
 #pragma once
 
 #include "ApiFixture.h"
-#include "DomainLookup.h"
+#include "BatchPage.h"
+#include "DomainListPage.h"
+#include "EntityRef.h"
+#include "GroupPage.h"
+#include "LineMenu.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
+#include "RecordListPage.h"
 #include "SandboxProcess.h"
 #include "TestSettings.h"
 #include "User.h"
@@ -56,7 +61,7 @@ public:
 
     QString nameAt(int row) const
     {
-        const Domain *dm = DomainLookup::domainByID(domainIdAt(row));
+        const Domain *dm = EntityRef::toDomain(domainIdAt(row)).domain();
         return dm ? dm->domains : QString();
     }
 
@@ -95,7 +100,7 @@ public:
     {
         QList<int> found;
         for (int row = 0; row < rows() && found.size() < count; ++row) {
-            const Domain *dm = DomainLookup::domainByID(domainIdAt(row));
+            const Domain *dm = EntityRef::toDomain(domainIdAt(row)).domain();
             if (dm && condition(*dm))
                 found << row;
         }

@@ -131,7 +131,7 @@ void TestGroups::columnAndChooserListTheGroups()
         QCOMPARE(chooser->itemData(i + 2).toInt(), group.groupID);
     }
     // Rebuilding the column replaces the buttons rather than adding more.
-    fx.window->RFdmFinish();
+    fx.window->groupPage()->RFdmFinish();
     QCOMPARE(fx.ui()->buttonGroup_groups->buttons().size(), 5);
     QCOMPARE(fx.ui()->comboBox_group->count(), 6);
 }
@@ -146,7 +146,7 @@ void TestGroups::groupButtonShowsItsDomains()
     QCOMPARE(fx.rows(), 24);
     QCOMPARE(fx.ui()->label_domain_g_n->text(), group.groupName + QStringLiteral("(24)"));
     for (int row = 0; row < fx.rows(); ++row)
-        QCOMPARE(DomainLookup::domainByID(fx.domainIdAt(row))->groupID, group.groupID);
+        QCOMPARE(EntityRef::toDomain(fx.domainIdAt(row)).domain()->groupID, group.groupID);
 
     fx.ui()->pushButton_17->click();
     QVERIFY(fx.waitForBuild());
@@ -197,9 +197,9 @@ void TestGroups::moveWithOneFailure()
     QCOMPARE(fx.requestsTo(QStringLiteral("/api/domain/editdomaingroup/ 0")), 2);
 
     // Reloaded from the server: the two moved ones are in the group, the counts follow.
-    QCOMPARE(DomainLookup::domainByID(ids.at(0))->groupID, target.groupID);
-    QCOMPARE(DomainLookup::domainByID(ids.at(2))->groupID, target.groupID);
-    QVERIFY(!DomainLookup::domainByID(ids.at(1)));
+    QCOMPARE(EntityRef::toDomain(ids.at(0)).domain()->groupID, target.groupID);
+    QCOMPARE(EntityRef::toDomain(ids.at(2)).domain()->groupID, target.groupID);
+    QVERIFY(!EntityRef::toDomain(ids.at(1)).domain());
     QCOMPARE(groupButton(target.groupID)->text(), target.groupName + QStringLiteral("(26)"));
     QCOMPARE(fx.ui()->pushButton_17->text(), QStringLiteral("全部域名 (119)"));
     QVERIFY(fx.ui()->pushButton_17->isChecked());
@@ -232,7 +232,7 @@ void TestGroups::moveOutOfGroupsEmptiesTheGroupView()
     QCOMPARE(fx.rows(), 21);
     for (int id : moved) {
         QCOMPARE(fx.rowOf(id), -1);
-        QCOMPARE(DomainLookup::domainByID(id)->groupID, 0);
+        QCOMPARE(EntityRef::toDomain(id).domain()->groupID, 0);
     }
 }
 
@@ -426,7 +426,7 @@ void TestGroups::deletingGroupLeavesItsDomainsUngrouped()
     QVERIFY(g_user.getDomain() > 0);
     QCOMPARE(g_user.domainList.size(), 120);
     for (int id : qAsConst(members))
-        QCOMPARE(DomainLookup::domainByID(id)->groupID, 0);
+        QCOMPARE(EntityRef::toDomain(id).domain()->groupID, 0);
 }
 
 void TestGroups::buttonBarPlacement_data()

@@ -1,7 +1,13 @@
+#include "BatchPage.h"
 #include "BusyOverlay.h"
+#include "DomainListPage.h"
+#include "GroupPage.h"
+#include "LineMenu.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
 #include "ModalBoxHelper.h"
+#include "RecordListPage.h"
+#include "SimulatedTime.h"
 #include "TestSettings.h"
 
 #include <QListView>
@@ -28,30 +34,9 @@ struct QuietWindow
     MainWindow2Form *ui() { return window.ui; }
 };
 
-// Records every change of a widget's style sheet, sampled often enough to see each
-// step of a flash.
-class StyleRecorder : public QObject
-{
-public:
-    explicit StyleRecorder(QWidget *w)
-        : widget(w)
-    {
-        last = w->styleSheet();
-        connect(&timer, &QTimer::timeout, this, [this]() {
-            if (!widget || widget->styleSheet() == last)
-                return;
-            last = widget->styleSheet();
-            changes << last;
-        });
-        timer.start(5);
-    }
-    QPointer<QWidget> widget;
-    QString last;
-    QStringList changes;
-    QTimer timer;
-};
-
 const QString Red = QStringLiteral("border:2px solid #f00");
+const QString Hidden = QStringLiteral("(hidden)");
+using Changes = SimulatedTime::Changes;
 const QString HoverOn = QStringLiteral("\nQPushButton{color:#1eb6f6;}/*oqsscolor*/\n");
 const QString HoverOff = QStringLiteral("\nQPushButton{color:#323232;}/*oqsscolor*/\n");
 
@@ -97,9 +82,9 @@ private slots:
     void toastDurationRule();
     void toastAgeCountsAcrossMidnight_data();
     void toastAgeCountsAcrossMidnight();
-    void shortToastStaysOneSecond();
-    void longToastIsCappedAtFifteenSeconds();
-    void newerToastIsNotHiddenByOlderTimer();
+    void toastSequences_data();
+    void toastSequences();
+    void pollHidesForgottenToast_data();
     void pollHidesForgottenToast();
     void toastIsCentredOverThePageArea();
 
@@ -300,47 +285,79 @@ void TestMainWindow::toastAgeCountsAcrossMidnight()
     QCOMPARE(MainWindow2::toastAge(shown, now), ageMs);
 }
 
-void TestMainWindow::shortToastStaysOneSecond()
+void TestMainWindow::toastSequences_data()
 {
-    QuietWindow quiet;
-    quiet.window.showToast(QStringLiteral("操作成功"));
-    QVERIFY(quiet.ui()->frame_msgtt->isVisible());
-    QCOMPARE(quiet.ui()->label_msgtt->text(), QStringLiteral("操作成功"));
-    QTest::qWait(750);
-    QVERIFY(quiet.ui()->frame_msgtt->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!quiet.ui()->frame_msgtt->isVisible(), 750);
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<int>("secondAtMs");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<qint64>("durationMs");
+    QTest::addColumn<Changes>("expected");
+
+    const QString shortText = QStringLiteral("操作成功");
+    const QString longText(100, QLatin1Char('x'));
+    const QString paused = QStringLiteral("暂停成功");
+    const QString refreshed = QStringLiteral("已刷新，8个域名");
+    // At least 1 s for a short text.
+    QTest::newRow("short") << shortText << -1 << QString() << qint64(1500)
+                           << Changes { { 0, shortText }, { 1000, Hidden } };
+    // Capped at 15 s, hidden by its own timer before the poll's 16 s limit.
+    QTest::newRow("long") << longText << -1 << QString() << qint64(16500)
+                          << Changes { { 0, longText }, { 15000, Hidden } };
+    // The first notice's timer (1000 ms) finds the newer one and leaves it; the
+    // newer one (8 characters, 2000 ms) goes by its own timer.
+    QTest::newRow("newer notice") << paused << 300 << refreshed << qint64(2600)
+                                  << Changes { { 0, paused }, { 300, refreshed }, { 2300, Hidden } };
+    // A newer notice shown just past 80% of the older one's time counts as old.
+    QTest::newRow("newer notice past 80%")
+        << paused << 199 << paused << qint64(1300) << Changes { { 0, paused }, { 1000, Hidden } };
 }
 
-void TestMainWindow::longToastIsCappedAtFifteenSeconds()
+void TestMainWindow::toastSequences()
 {
+    QFETCH(QString, first);
+    QFETCH(int, secondAtMs);
+    QFETCH(QString, second);
+    QFETCH(qint64, durationMs);
+    QFETCH(Changes, expected);
+
+    SimulatedTime time;
     QuietWindow quiet;
-    quiet.window.showToast(QString(100, QLatin1Char('x')));
-    QTest::qWait(14000);
-    QVERIFY(quiet.ui()->frame_msgtt->isVisible());
-    // Hidden by its own timer at 15 s, before the poll's 16 s limit would apply.
-    QTRY_VERIFY_WITH_TIMEOUT(!quiet.ui()->frame_msgtt->isVisible(), 1700);
+    MainWindow2Form *ui = quiet.ui();
+    quiet.window.showToast(first);
+    const Changes seen = SimulatedTime::record(
+        [ui] { return ui->frame_msgtt->isVisible() ? ui->label_msgtt->text() : Hidden; }, durationMs,
+        [&](qint64 t) {
+            if (t == secondAtMs)
+                quiet.window.showToast(second);
+        });
+    QCOMPARE(seen, expected);
 }
 
-void TestMainWindow::newerToastIsNotHiddenByOlderTimer()
+void TestMainWindow::pollHidesForgottenToast_data()
 {
-    QuietWindow quiet;
-    quiet.window.showToast(QStringLiteral("暂停成功"));
-    QTest::qWait(300);
-    quiet.window.showToast(QStringLiteral("已刷新，8个域名"));
-    // The first notice's timer (1000 ms) has fired by now and found the newer one.
-    QTest::qWait(1100);
-    QVERIFY(quiet.ui()->frame_msgtt->isVisible());
-    QCOMPARE(quiet.ui()->label_msgtt->text(), QStringLiteral("已刷新，8个域名"));
-    // The second notice (8 characters, 2000 ms) then goes by itself.
-    QTRY_VERIFY_WITH_TIMEOUT(!quiet.ui()->frame_msgtt->isVisible(), 1500);
+    QTest::addColumn<int>("ageMs");
+    QTest::addColumn<qint64>("hiddenAtMs");
+
+    // The poll runs every 500 ms and hides a notice older than 16 s.
+    QTest::newRow("16.1 s at the first poll") << 15600 << qint64(500);
+    QTest::newRow("exactly 16 s at the first poll") << 15500 << qint64(1000);
+    QTest::newRow("15.9 s at the first poll") << 15400 << qint64(1000);
 }
 
 void TestMainWindow::pollHidesForgottenToast()
 {
+    QFETCH(int, ageMs);
+    QFETCH(qint64, hiddenAtMs);
+
+    SimulatedTime time;
     QuietWindow quiet;
+    MainWindow2Form *ui = quiet.ui();
     quiet.window.showToast(QString(100, QLatin1Char('x')));
-    quiet.ui()->frame_msgtt->setProperty("vtime", QTime::currentTime().addMSecs(-16500));
-    QTRY_VERIFY_WITH_TIMEOUT(!quiet.ui()->frame_msgtt->isVisible(), 1200);
+    // A notice whose own timer was lost: only its age tells.
+    ui->frame_msgtt->setProperty("vtime", Clock::timeOfDay().addMSecs(-ageMs));
+    const Changes seen = SimulatedTime::record(
+        [ui] { return ui->frame_msgtt->isVisible() ? QStringLiteral("shown") : Hidden; }, 1200);
+    QCOMPARE(seen, (Changes { { 0, QStringLiteral("shown") }, { hiddenAtMs, Hidden } }));
 }
 
 void TestMainWindow::toastIsCentredOverThePageArea()
@@ -360,26 +377,36 @@ void TestMainWindow::toastIsCentredOverThePageArea()
             > ui->centralwidget->children().indexOf(ui->stackedWidget));
 }
 
+namespace {
+
+// The style sheets of a whole flash: red at 0, 300, ... 1500 ms, the field's own
+// at 150, 450, ... 1650 ms.
+Changes flashSequence(const QString &original)
+{
+    Changes expected { { 0, Red } };
+    for (int step = 1; step < 12; ++step)
+        expected.append({ step * 150, step % 2 == 0 ? Red : original });
+    return expected;
+}
+
+} // namespace
+
 void TestMainWindow::flashInvalidBlinksAndRestores()
 {
+    SimulatedTime time;
     QuietWindow quiet;
     QLineEdit *field = quiet.ui()->lineEdit_search;
     const QString original = QStringLiteral("QLineEdit{padding-left:28px;}");
     QCOMPARE(field->styleSheet(), original);
-    StyleRecorder recorder(field);
 
     quiet.window.flashInvalid(field);
-    QTest::qWait(1900);
-
-    QStringList expected;
-    for (int step = 0; step < 12; ++step)
-        expected << (step % 2 == 0 ? Red : original);
-    QCOMPARE(recorder.changes, expected);
-    QCOMPARE(field->styleSheet(), original);
+    const Changes seen = SimulatedTime::record([field] { return field->styleSheet(); }, 2000);
+    QCOMPARE(seen, flashSequence(original));
 }
 
 void TestMainWindow::flashInvalidSurvivesDeletion()
 {
+    SimulatedTime time;
     QuietWindow quiet;
     auto *doomed = new QLineEdit(quiet.ui()->page_p_add1);
     QPlainTextEdit *survivor = quiet.ui()->plainTextEdit;
@@ -387,28 +414,33 @@ void TestMainWindow::flashInvalidSurvivesDeletion()
 
     quiet.window.flashInvalid(doomed);
     quiet.window.flashInvalid(survivor);
-    QTest::qWait(200);
-    QCOMPARE(survivor->styleSheet(), original); // step 1 restored it
-    delete doomed;
-    QTest::qWait(250);
-    QCOMPARE(survivor->styleSheet(), Red); // the steps go on for the field that remains
-    QTest::qWait(1450);
-    QCOMPARE(survivor->styleSheet(), original);
+    // The field goes away between two steps; the steps go on for the one that remains.
+    const Changes seen = SimulatedTime::record([survivor] { return survivor->styleSheet(); }, 2000,
+                                               [&doomed](qint64 t) {
+                                                   if (t == 200) {
+                                                       delete doomed;
+                                                       doomed = nullptr;
+                                                   }
+                                               });
+    QCOMPARE(seen, flashSequence(original));
 }
 
 void TestMainWindow::flashInvalidLeavesMovedWidgetAlone()
 {
+    SimulatedTime time;
     QuietWindow quiet;
     QWidget elsewhere;
     auto *field = new QLineEdit(quiet.ui()->page_p_add1);
     field->setStyleSheet(QStringLiteral("color:#123456;"));
 
     quiet.window.flashInvalid(field);
-    QTRY_COMPARE_WITH_TIMEOUT(field->styleSheet(), Red, 100);
-    field->setParent(&elsewhere);
-    QTest::qWait(1900);
+    const Changes seen = SimulatedTime::record([field] { return field->styleSheet(); }, 2000,
+                                               [field, &elsewhere](qint64 t) {
+                                                   if (t == 100)
+                                                       field->setParent(&elsewhere);
+                                               });
     // The later steps found the field outside its old parent and left it as it was.
-    QCOMPARE(field->styleSheet(), Red);
+    QCOMPARE(seen, (Changes { { 0, Red } }));
 }
 
 void TestMainWindow::hoverColourOfLineButtons_data()

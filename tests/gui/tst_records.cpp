@@ -111,7 +111,7 @@ void TestRecords::clickingCellStartsEditing()
     // A row that is being edited is left alone: no new widgets, the input stays.
     fixture.field(row, Value)->setText(QStringLiteral("typed"));
     QWidget *hostField = fixture.cell(row, Host);
-    fixture.window->activateRow(rec);
+    fixture.window->recordListPage()->activateRow(rec);
     QCOMPARE(fixture.cell(row, Host), hostField);
     QCOMPARE(fixture.field(row, Value)->text(), QStringLiteral("typed"));
 }
@@ -345,7 +345,7 @@ void TestRecords::typeTexts()
     const int row = fixture.rowOfValue(QStringLiteral("mx2.bluefin.com"));
     QVERIFY(row >= 0);
     fixture.recordAt(row)->type = stored;
-    fixture.window->showRecords(dm);
+    fixture.window->recordListPage()->showRecords(dm);
 
     QCOMPARE(fixture.button(row, Type)->text(), typeText);
     QCOMPARE(fixture.button(row, Mx)->text(), mxText);
@@ -364,7 +364,7 @@ void TestRecords::lineOutsidePlanKeepsItsLine()
     Record *rec = fixture.recordAt(row);
     rec->viewID = BeijingTelecom;
     rec->viewName = QStringLiteral("未知");
-    fixture.window->showRecords(dm);
+    fixture.window->recordListPage()->showRecords(dm);
     QCOMPARE(fixture.button(row, Line)->text(), QStringLiteral("未知"));
 
     fixture.button(row, Value)->click();
@@ -427,7 +427,7 @@ void TestRecords::typeChooserLinksMxField()
 {
     QComboBox combo;
     QLineEdit mx;
-    fixture.window->fillTypeCombo(&combo, &mx);
+    fixture.window->lineMenu()->fillTypeCombo(&combo, &mx);
     QStringList texts;
     QStringList data;
     for (int i = 0; i < combo.count(); ++i) {

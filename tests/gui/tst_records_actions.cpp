@@ -141,12 +141,12 @@ void TestRecordActions::selectAllChecksEveryRow()
     QVERIFY(fixture.ui()->checkBoxR->isChecked());
     for (int row = 0; row < fixture.rows(); ++row)
         QVERIFY(fixture.checkBox(row)->isChecked());
-    QCOMPARE(fixture.window->checkedRecords().size(), fixture.rows());
+    QCOMPARE(fixture.window->recordListPage()->checkedRecords().size(), fixture.rows());
 
     fixture.ui()->checkBoxR->click();
     for (int row = 0; row < fixture.rows(); ++row)
         QVERIFY(!fixture.checkBox(row)->isChecked());
-    QVERIFY(fixture.window->checkedRecords().isEmpty());
+    QVERIFY(fixture.window->recordListPage()->checkedRecords().isEmpty());
 }
 
 void TestRecordActions::bulkDeleteReportsEachFailure_data()
@@ -333,7 +333,7 @@ void TestRecordActions::rowsLeftFromReloadReloadThePage()
     for (int r = 0; r < fixture.rows(); ++r)
         QVERIFY(fixture.isDisplayRow(r));
     QVERIFY(fixture.rowOfValue(QStringLiteral("198.51.100.201")) >= 0);
-    const Domain *current = fixture.window->currentDomain;
+    const Domain *current = fixture.window->recordListPage()->shownDomain();
     QVERIFY(std::any_of(g_user.domainList.cbegin(), g_user.domainList.cend(),
                         [current](const Domain &d) { return &d == current; }));
     QCOMPARE(current->domainsID, domainID);

@@ -1,8 +1,13 @@
 #pragma once
 
 #include "ApiFixture.h"
+#include "BatchPage.h"
+#include "DomainListPage.h"
+#include "GroupPage.h"
+#include "LineMenu.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
+#include "RecordListPage.h"
 #include "SandboxProcess.h"
 #include "TestSettings.h"
 #include "User.h"
@@ -64,9 +69,8 @@ public:
             qWarning("no domain %s among %d", qPrintable(name), int(g_user.domainList.size()));
             return nullptr;
         }
-        window->currentDomain = dm;
         g_user.getRecord(dm);
-        window->showRecords(dm);
+        window->recordListPage()->showRecords(dm);
         return dm;
     }
 

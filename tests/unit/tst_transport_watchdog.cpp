@@ -1,13 +1,53 @@
-// The two real limits of the transport's watchdog: more than 8 s without data
-// and more than 12 s in total. Kept apart from the fast transport tests so that
-// they can run in parallel with them.
+// The transport's watchdog on simulated time: more than 8 s without data or more
+// than 12 s in total ends a call, checked a millisecond either side of each
+// limit, and a call that goes over a limit reports the time-out.
 #include "ApiFixture.h"
 #include "ModalBoxHelper.h"
+#include "NetworkWait.h"
 #include "ScriptedServer.h"
+#include "SimulatedTime.h"
 #include "User.h"
 
-#include <QElapsedTimer>
+#include <QNetworkReply>
 #include <QtTest>
+
+namespace {
+
+// A reply that the test drives: data arrives and the exchange ends when the
+// test says so, and an abort is recorded with the simulated time it came at.
+class ScriptedReply : public QNetworkReply
+{
+public:
+    ScriptedReply()
+    {
+        open(QIODevice::ReadOnly);
+        setFinished(false);
+    }
+
+    void deliverData() { emit downloadProgress(++received, -1); }
+    void finishNow()
+    {
+        setFinished(true);
+        emit finished();
+    }
+
+    void abort() override
+    {
+        abortedAt = Clock::now();
+        setFinished(true);
+        emit finished();
+    }
+
+    qint64 abortedAt = -1;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+
+private:
+    qint64 received = 0;
+};
+
+} // namespace
 
 class TransportWatchdogTest : public QObject
 {
@@ -17,6 +57,7 @@ private slots:
     void init();
     void limits_data();
     void limits();
+    void timedOutCallShowsTheTimeOut();
 
 private:
     ScriptedServer server;
@@ -30,47 +71,78 @@ void TransportWatchdogTest::init()
 
 void TransportWatchdogTest::limits_data()
 {
-    QTest::addColumn<Reply>("reply");
-    QTest::addColumn<bool>("ok");
-    QTest::addColumn<int>("minMs");
-    QTest::addColumn<int>("maxMs");
+    QTest::addColumn<QList<int>>("dataAtMs");
+    QTest::addColumn<int>("finishAtMs");
+    QTest::addColumn<int>("abortedAtMs"); // -1: the reply finished on its own
 
-    const QByteArray body = R"({"code":0,"data":")" + QByteArray(100, 'x') + R"("})";
-    // Headers at once, then silence: the idle limit ends it although the total
-    // time is still below 12 s.
-    QTest::newRow("stall after headers") << Reply::json(body).withStall(9500) << false << 8000 << 9500;
-    // Two bytes every 400 ms keep the idle clock fresh; the total limit ends it.
-    QTest::newRow("steady trickle") << Reply::json(body).withTrickle(2, 400) << false << 12000 << 13500;
-    // Slow but within both limits.
-    QTest::newRow("trickle within limits") << Reply::json(body).withTrickle(40, 1500) << true << 2900 << 8000;
+    QTest::newRow("silent until 8000 ms is still fine") << QList<int> {} << 8000 << -1;
+    QTest::newRow("silent for 8001 ms") << QList<int> {} << 9000 << 8001;
+    QTest::newRow("data restarts the idle clock") << QList<int> { 3000 } << 11000 << -1;
+    QTest::newRow("silent 8001 ms after data") << QList<int> { 3000 } << 12000 << 11001;
+    QTest::newRow("steady data, 12000 ms in total is fine")
+        << QList<int> { 4000, 8000, 11999 } << 12000 << -1;
+    QTest::newRow("steady data, 12001 ms in total") << QList<int> { 4000, 8000, 11999 } << 13000 << 12001;
+    QTest::newRow("total limit before the idle one") << QList<int> { 7000 } << 16000 << 12001;
 }
 
 void TransportWatchdogTest::limits()
 {
-    QFETCH(Reply, reply);
-    QFETCH(bool, ok);
-    QFETCH(int, minMs);
-    QFETCH(int, maxMs);
+    QFETCH(QList<int>, dataAtMs);
+    QFETCH(int, finishAtMs);
+    QFETCH(int, abortedAtMs);
 
-    server.enqueue(reply);
+    SimulatedTime time;
+    ScriptedReply reply;
+    const qint64 started = Clock::now();
+    // Runs inside the wait's own loop: moves time a millisecond at a time.
+    QTimer::singleShot(0, &reply, [&]() {
+        for (int t = 1; t <= finishAtMs && !reply.isFinished(); ++t) {
+            Clock::advance(1);
+            if (reply.isFinished())
+                break;
+            if (dataAtMs.contains(t))
+                reply.deliverData();
+            if (t == finishAtMs)
+                reply.finishNow();
+        }
+    });
+    const int result = NetworkWait().wait(&reply);
+
+    if (abortedAtMs < 0) {
+        QCOMPARE(result, int(NetworkWait::Finished));
+        QCOMPARE(reply.abortedAt, qint64(-1));
+    } else {
+        QCOMPARE(result, int(NetworkWait::TimedOut));
+        QCOMPARE(reply.abortedAt - started, qint64(abortedAtMs));
+    }
+    QCOMPARE(Clock::pendingTimers(), 0);
+}
+
+// A real call to a service that sends its headers and then nothing: the box
+// and the failure state of a time-out, without waiting eight real seconds.
+void TransportWatchdogTest::timedOutCallShowsTheTimeOut()
+{
+    SimulatedTime time;
+    const QByteArray body = R"({"code":0,"data":")" + QByteArray(100, 'x') + R"("})";
+    server.enqueue(Reply::json(body).withStall(60000));
     ModalBoxHelper boxes;
-    if (!ok)
-        boxes.answerNext(ModalBoxHelper::Ok);
+    boxes.answerNext(ModalBoxHelper::Ok);
 
-    QElapsedTimer clock;
-    clock.start();
+    // Once the request is at the server and the call waits on its watchdog,
+    // time jumps past the idle limit.
+    QTimer kick;
+    QObject::connect(&kick, &QTimer::timeout, &server, [&]() {
+        if (server.requestCount() < 1 || Clock::pendingTimers() == 0)
+            return;
+        kick.stop();
+        Clock::advance(8001);
+    });
+    kick.start(10);
     int resCode = 0;
     QJsonValue data;
     const bool result = g_user.doAPI(QStringLiteral("/api/domain/list/"), PostMap(), data, true, &resCode);
-    const qint64 elapsed = clock.elapsed();
 
-    QCOMPARE(result, ok);
-    QVERIFY2(elapsed > minMs && elapsed < maxMs, qPrintable(QString::number(elapsed)));
-    if (ok) {
-        QCOMPARE(resCode, 0);
-        QCOMPARE(boxes.count(), 0);
-        return;
-    }
+    QVERIFY(!result);
     const QString timeout = QStringLiteral("网络连接超时,请检查网络.");
     QCOMPARE(resCode, -2);
     QCOMPARE(g_user.lastError, timeout);

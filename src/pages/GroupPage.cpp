@@ -1,7 +1,10 @@
 // The group column of the domain page, the group chooser and moving the checked
 // domains into a group.
+#include "GroupPage.h"
+
 #include "BusyOverlay.h"
-#include "DomainLookup.h"
+#include "DomainListPage.h"
+#include "EntityRef.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
 #include "User.h"
@@ -18,19 +21,19 @@ constexpr int NoGroup = 0;
 
 } // namespace
 
-void MainWindow2::RFdmFinish()
+void GroupPage::RFdmFinish()
 {
-    for (const QPointer<QPushButton> &button : qAsConst(groupPageState.groupButtons)) {
+    for (const QPointer<QPushButton> &button : qAsConst(groupButtons)) {
         if (!button)
             continue;
         ui->buttonGroup_groups->removeButton(button);
         button->deleteLater();
     }
-    groupPageState.groupButtons.clear();
-    if (groupPageState.columnSpacer) {
-        ui->layout_groups->removeItem(groupPageState.columnSpacer);
-        delete groupPageState.columnSpacer;
-        groupPageState.columnSpacer = nullptr;
+    groupButtons.clear();
+    if (columnSpacer) {
+        ui->layout_groups->removeItem(columnSpacer);
+        delete columnSpacer;
+        columnSpacer = nullptr;
     }
 
     ui->pushButton_17->setText(tr("全部域名 (%1)").arg(g_user.domainList.size()));
@@ -39,16 +42,27 @@ void MainWindow2::RFdmFinish()
         QPushButton *button = createGroupButton(group);
         ui->buttonGroup_groups->addButton(button);
         ui->layout_groups->addWidget(button, row++, 0);
-        groupPageState.groupButtons.append(button);
+        groupButtons.append(button);
     }
-    groupPageState.columnSpacer = new QSpacerItem(1, 1, QSizePolicy::Minimum, QSizePolicy::Expanding);
-    ui->layout_groups->addItem(groupPageState.columnSpacer, row, 0);
+    columnSpacer = new QSpacerItem(1, 1, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    ui->layout_groups->addItem(columnSpacer, row, 0);
 
     fillGroupChooser();
     ui->frame_dm->hide();
 }
 
-QPushButton *MainWindow2::createGroupButton(const Group &group)
+QPushButton *GroupPage::groupButton(int groupID) const
+{
+    // The last one, should the service list a group twice.
+    QPushButton *found = nullptr;
+    for (const QPointer<QPushButton> &button : groupButtons) {
+        if (button && button->property("gid").toInt() == groupID)
+            found = button;
+    }
+    return found;
+}
+
+QPushButton *GroupPage::createGroupButton(const Group &group)
 {
     const QString text
         = QStringLiteral("%1(%2)").arg(group.groupName).arg(g_user.getGroupDmNum(group.groupID));
@@ -67,12 +81,12 @@ QPushButton *MainWindow2::createGroupButton(const Group &group)
     button->setChecked(groupID == g_user.currentGroupID);
     connect(button, &QPushButton::clicked, this, [this, groupID]() {
         g_user.currentGroupID = groupID;
-        buildDomainTable(groupID, false, 0);
+        window->domainListPage()->buildDomainTable(groupID, false, 0);
     });
     return button;
 }
 
-void MainWindow2::fillGroupChooser()
+void GroupPage::fillGroupChooser()
 {
     QComboBox *chooser = ui->comboBox_group;
     chooser->clear();
@@ -82,13 +96,13 @@ void MainWindow2::fillGroupChooser()
         chooser->addItem(group.groupName, group.groupID);
 }
 
-void MainWindow2::on_pushButton_17_clicked()
+void GroupPage::on_pushButton_17_clicked()
 {
     g_user.currentGroupID = 0;
-    buildDomainTable(0, false, 0);
+    window->domainListPage()->buildDomainTable(0, false, 0);
 }
 
-void MainWindow2::on_comboBox_group_activated(int index)
+void GroupPage::on_comboBox_group_activated(int index)
 {
     const int groupID = ui->comboBox_group->itemData(index).toInt();
     ui->comboBox_group->setCurrentIndex(0);
@@ -97,14 +111,14 @@ void MainWindow2::on_comboBox_group_activated(int index)
     moveCheckedDomains(groupID);
 }
 
-void MainWindow2::moveCheckedDomains(int groupID)
+void GroupPage::moveCheckedDomains(int groupID)
 {
-    const QList<CheckedDomain> checked = checkedDomains();
+    const QList<DomainListPage::CheckedDomain> checked = window->domainListPage()->checkedDomains();
     if (checked.isEmpty()) {
         showToast(tr("请勾选欲更改分组的域名"));
         return;
     }
-    BusyOverlay *overlay = groupMoveOverlay;
+    BusyOverlay *overlay = window->groupMoveOverlay;
     overlay->begin();
     overlay->placeOver(QRect(QPoint(0, 0), ui->page_domain->size()));
 
@@ -119,7 +133,7 @@ void MainWindow2::moveCheckedDomains(int groupID)
         Domain target;
         target.domainsID = checked.at(i).domainsID;
         if (g_user.editDMGroup(&target, groupID)) {
-            if (Domain *dm = DomainLookup::domainByID(target.domainsID))
+            if (Domain *dm = EntityRef::toDomain(target.domainsID).domain())
                 dm->groupID = groupID;
             okList << checked.at(i).name + tr(" 操作成功");
         } else {
@@ -128,12 +142,12 @@ void MainWindow2::moveCheckedDomains(int groupID)
     }
     overlay->end();
 
-    reportBulkResult(okList, failList);
+    window->domainListPage()->reportBulkResult(okList, failList);
     if (!okList.isEmpty()) {
         g_user.needDomainReload = true;
         g_user.needGroupReload = true;
         ui->frame_dm->show();
-        reloadAndReselectGroup();
+        window->domainListPage()->reloadAndReselectGroup();
         ui->frame_dm->hide();
     }
 }

@@ -1,5 +1,16 @@
-// The rows of the record table: a display row per record, turned into an editing
-// row by a click; new-record rows; and the pause/start and delete buttons.
+// The record page: showing a domain's records, and the toolbar (select all, bulk
+// delete, bulk pause and start, refresh, back, batch jobs).
+//
+// Every call to the service waits in a nested event loop in which other handlers
+// may reload the domain list or the records. Handlers therefore carry record IDs
+// beside the pointers they hold, and look both up again after each wait.
+#include "RecordListPage.h"
+
+#include "BatchPage.h"
+#include "Clock.h"
+#include "DomainListPage.h"
+#include "EntityRef.h"
+#include "LineMenu.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
 #include "RecordTable.h"
@@ -7,6 +18,266 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+
+using namespace RecordTable;
+
+namespace {
+
+constexpr int RefreshLockMs = 2000;
+const char *const HeaderStyle
+    = "border:none;border-bottom:1px solid #E1E1E1;font:bold 14px \"黑体\";color:#292929";
+
+// A checked display row as the table shows it: the pointer it holds (not yet
+// checked against the live list), the record's ID and the host it shows.
+struct CheckedRow
+{
+    Record *rec = nullptr;
+    int recordID = 0;
+    QString host;
+};
+
+QCheckBox *rowCheckBox(const QWidget *cell)
+{
+    return cell ? qobject_cast<QCheckBox *>(cell->property(CheckBoxProperty).value<QObject *>()) : nullptr;
+}
+
+QList<CheckedRow> checkedRows(const QTableWidget *table, int propertyColumn)
+{
+    QList<CheckedRow> rows;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QWidget *cell = table->cellWidget(row, propertyColumn);
+        const QCheckBox *check = rowCheckBox(cell);
+        auto *rec = cell ? cell->property(RecordProperty).value<Record *>() : nullptr;
+        const QTableWidgetItem *header = table->verticalHeaderItem(row);
+        if (!check || !check->isChecked() || !rec || !header)
+            continue;
+        const auto *hostButton
+            = qobject_cast<QPushButton *>(cell->property(HostButtonProperty).value<QObject *>());
+        rows.append({ rec, header->data(RecordIDRole).toInt(), hostButton ? hostButton->text() : QString() });
+    }
+    return rows;
+}
+
+} // namespace
+
+bool RecordListPage::holdsRecord(const Domain *dm, const Record *rec, int recordID)
+{
+    return dm && rec && EntityRef::toRecord(dm->domainsID, recordID).record() == rec;
+}
+
+int RecordListPage::recordRowOf(const Record *rec) const
+{
+    const QTableWidget *table = ui->tableR;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem *header = table->verticalHeaderItem(row);
+        if (header && header->data(RecordRole).value<Record *>() == rec)
+            return row;
+    }
+    return -1;
+}
+
+// A record a handler held is still the one the table shows when it is an element
+// of the page domain's records with the same ID and it was shown since it was
+// loaded (the loader gives fresh records row -1, even where a new record reuses
+// the address of an old one).
+bool RecordListPage::isShownRecord(const Record *rec, int recordID) const
+{
+    return holdsRecord(recordPageDomain(), rec, recordID) && rec->row >= 0;
+}
+
+void RecordListPage::showRecords(Domain *dm)
+{
+    if (!dm)
+        return;
+    pageDomain = EntityRef::toDomain(dm);
+
+    QLabel *title = ui->label_domain;
+    title->setText(title->fontMetrics().elidedText(dm->domains, Qt::ElideRight, title->width()));
+
+    QTableWidget *table = ui->tableR;
+    for (int row = 0; row < table->rowCount(); ++row)
+        forgetRowWidgets(row);
+    table->clearContents();
+    table->setRowCount(0);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(RowHeight);
+    QHeaderView *header = table->horizontalHeader();
+    header->show();
+    header->setStyleSheet(QString::fromUtf8(HeaderStyle));
+    header->setFixedHeight(RowHeight);
+    for (int column = 0; column < ColumnCount; ++column)
+        table->setColumnWidth(column, ColumnWidths[column]);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setFocusPolicy(Qt::NoFocus);
+
+    ui->stacked_3->setCurrentWidget(ui->page_record);
+
+    // Const access: a non-const walk could detach the list and move the records.
+    for (const Record &record : qAsConst(dm->records)) {
+        auto *rec = const_cast<Record *>(&record);
+        const int row = table->rowCount();
+        table->insertRow(row);
+        auto *item = new QTableWidgetItem;
+        item->setData(RecordRole, QVariant::fromValue(rec));
+        item->setData(RecordIDRole, rec->recordID);
+        table->setVerticalHeaderItem(row, item);
+        showRecordRow(rec);
+    }
+}
+
+QList<Record *> RecordListPage::checkedRecords() const
+{
+    QList<Record *> records;
+    for (const CheckedRow &row : checkedRows(ui->tableR, window->recordPropertyColumn)) {
+        if (isShownRecord(row.rec, row.recordID))
+            records.append(row.rec);
+    }
+    return records;
+}
+
+// Loads the page domain's records again and rebuilds the table; used when a
+// handler finds that the rows no longer match the loaded records.
+void RecordListPage::reloadRecordPage()
+{
+    Domain *dm = recordPageDomain();
+    if (!dm) {
+        leaveRecordPage();
+        return;
+    }
+    g_user.getRecord(dm);
+    dm = recordPageDomain();
+    if (!dm) {
+        leaveRecordPage();
+        return;
+    }
+    showRecords(dm);
+}
+
+// The domain of the page is gone (the domain list was reloaded without it).
+void RecordListPage::leaveRecordPage()
+{
+    ui->stacked_3->setCurrentWidget(ui->page_dmdm);
+}
+
+void RecordListPage::on_checkBoxR_clicked(bool checked)
+{
+    QTableWidget *table = ui->tableR;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (QCheckBox *check = rowCheckBox(table->cellWidget(row, window->recordPropertyColumn)))
+            check->setChecked(checked);
+    }
+}
+
+void RecordListPage::on_btnDelR_clicked()
+{
+    const QList<CheckedRow> rows = checkedRows(ui->tableR, window->recordPropertyColumn);
+    if (rows.isEmpty()) {
+        showToast(tr("请勾选欲删除的主机记录"));
+        return;
+    }
+    QStringList ids;
+    for (const CheckedRow &row : rows)
+        ids.append(QString::number(row.recordID));
+    if (g_user.msgbox(tr("确定要删除 ") + QString::number(rows.size()) + tr(" 个记录吗?"), tr("是否删除"), 2)
+        != 1)
+        return;
+    Domain *dm = recordPageDomain();
+    if (!dm) {
+        leaveRecordPage();
+        return;
+    }
+
+    QStringList errlist;
+    QStringList msglist;
+    if (!g_user.delRecordS(dm, ids.join(QLatin1Char(',')), errlist, msglist)) {
+        g_user.msgbox(tr("批量删除失败,原因:") + g_user.lastError, tr("失败"), 1);
+    } else {
+        // Failures are matched to the rows by position, so that a host shared by
+        // several records (such as "@") is reported once per failed record and
+        // stays in the success list for the records that were deleted.
+        QStringList deleted;
+        QStringList failed;
+        for (int i = 0; i < rows.size(); ++i) {
+            const int k = errlist.indexOf(ids.at(i));
+            if (k < 0)
+                deleted.append(rows.at(i).host);
+            else
+                failed.append(rows.at(i).host + QLatin1Char(':') + msglist.value(k));
+        }
+        if (failed.isEmpty())
+            showToast(tr("批量删除成功"));
+        else
+            window->domainListPage()->showResultLists(deleted, failed);
+    }
+    reloadRecordPage();
+}
+
+void RecordListPage::on_cbRcsPause_activated(int index)
+{
+    const QList<CheckedRow> rows = checkedRows(ui->tableR, window->recordPropertyColumn);
+    if (rows.isEmpty()) {
+        showToast(tr("请勾选欲操作的主机记录"));
+        return;
+    }
+    const bool pause = index == 0;
+    QString failure;
+    bool rowsOutdated = false;
+    for (const CheckedRow &row : rows) {
+        Domain *dm = recordPageDomain();
+        if (!dm) {
+            leaveRecordPage();
+            return;
+        }
+        const bool ok = pause ? g_user.pauseRecord(dm, row.recordID) : g_user.startRecord(dm, row.recordID);
+        if (!ok)
+            failure = g_user.lastError;
+        if (!isShownRecord(row.rec, row.recordID)) {
+            rowsOutdated = true;
+            continue;
+        }
+        if (ok)
+            row.rec->state = pause ? 2 : 0;
+        showRecordRow(row.rec);
+    }
+    showToast(failure.isEmpty() ? tr("操作成功") : failure);
+    if (rowsOutdated)
+        reloadRecordPage();
+}
+
+void RecordListPage::on_pushButton_15_clicked()
+{
+    activateRowAdd();
+}
+
+void RecordListPage::on_pushButton_30_clicked()
+{
+    ui->pushButton_30->setEnabled(false);
+    Domain *dm = recordPageDomain();
+    if (dm) {
+        const int count = g_user.getRecord(dm);
+        showToast(tr("已刷新，%1个解析记录").arg(count));
+        dm = recordPageDomain();
+    }
+    if (dm) {
+        showRecords(dm);
+        ui->checkBoxR->setChecked(false);
+    } else {
+        leaveRecordPage();
+    }
+    Clock::singleShot(RefreshLockMs, this, [this]() { ui->pushButton_30->setEnabled(true); });
+}
+
+void RecordListPage::on_pushButton_31_clicked()
+{
+    ui->stacked_3->setCurrentWidget(ui->page_dmdm);
+}
+
+void RecordListPage::on_pushButton_Rbat_clicked()
+{
+    ui->commandLinkButton_2->click();
+}
 
 using namespace RecordTable;
 
@@ -107,28 +378,28 @@ void setLine(QPushButton *button, const View &line)
 
 } // namespace
 
-void MainWindow2::trackNameButton(QPushButton *button)
+void RecordListPage::trackNameButton(QPushButton *button)
 {
-    button->installEventFilter(this);
-    nameButtons.append(button);
+    button->installEventFilter(window);
+    window->nameButtons.append(button);
 }
 
 // Takes a row's buttons out of the hover lists before the row's widgets go away.
-void MainWindow2::forgetRowWidgets(int row)
+void RecordListPage::forgetRowWidgets(int row)
 {
     for (int column = 0; column < ColumnCount; ++column) {
         QWidget *cell = ui->tableR->cellWidget(row, column);
         if (!cell)
             continue;
-        nameButtons.removeAll(qobject_cast<QPushButton *>(cell));
+        window->nameButtons.removeAll(qobject_cast<QPushButton *>(cell));
         for (QPushButton *button : cell->findChildren<QPushButton *>()) {
-            nameButtons.removeAll(button);
-            lineSubButtons.removeAll(button);
+            window->nameButtons.removeAll(button);
+            window->lineSubButtons.removeAll(button);
         }
     }
 }
 
-bool MainWindow2::showRecordRow(Record *rec, Domain *dm, int id)
+bool RecordListPage::showRecordRow(Record *rec, Domain *dm, int id)
 {
     QTableWidget *table = ui->tableR;
     if (table->rowCount() > RowsBeforeNarrowing)
@@ -140,26 +411,28 @@ bool MainWindow2::showRecordRow(Record *rec, Domain *dm, int id)
     Domain *pageDomain = recordPageDomain();
     if (dm) {
         // The caller held rec across a wait: it must still be the record it was.
-        if (dm != pageDomain || !RecordPageState::holdsRecord(dm, rec, id) || rec->row < 0)
+        if (dm != pageDomain || !holdsRecord(dm, rec, id) || rec->row < 0)
             return false;
-    } else if (!RecordPageState::holdsRecord(pageDomain, rec, carriedID)) {
+    } else if (!holdsRecord(pageDomain, rec, carriedID)) {
         return false;
     }
 
-    const QCheckBox *oldCheck = qobject_cast<QCheckBox *>(
-        table->cellWidget(row, recordPropertyColumn)
-            ? table->cellWidget(row, recordPropertyColumn)->property(CheckBoxProperty).value<QObject *>()
-            : nullptr);
+    const QCheckBox *oldCheck
+        = qobject_cast<QCheckBox *>(table->cellWidget(row, window->recordPropertyColumn)
+                                        ? table->cellWidget(row, window->recordPropertyColumn)
+                                              ->property(CheckBoxProperty)
+                                              .value<QObject *>()
+                                        : nullptr);
     buildDisplayRow(row, rec, pageDomain, oldCheck && oldCheck->isChecked());
     return true;
 }
 
-void MainWindow2::buildDisplayRow(int row, Record *rec, Domain *dm, bool checked)
+void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm, bool checked)
 {
     QTableWidget *table = ui->tableR;
     forgetRowWidgets(row);
     const int recordID = rec->recordID;
-    const QColor background = row % 2 == 0 ? rowColorEven : rowColorOdd;
+    const QColor background = row % 2 == 0 ? window->rowColorEven : window->rowColorOdd;
     for (int column = 0; column < ColumnCount; ++column) {
         auto *item = new QTableWidgetItem;
         item->setBackground(background);
@@ -215,7 +488,7 @@ void MainWindow2::buildDisplayRow(int row, Record *rec, Domain *dm, bool checked
     table->setCellWidget(row, Mx, mxButton);
     table->setCellWidget(row, Ttl, ttlButton);
     table->setCellWidget(row, Actions, actions);
-    recordPropertyColumn = Host;
+    window->recordPropertyColumn = Host;
     rec->row = row;
     rec->view = g_user.getVID2V(&dm->taocan, rec->viewID);
 
@@ -236,13 +509,13 @@ void MainWindow2::buildDisplayRow(int row, Record *rec, Domain *dm, bool checked
             [this, rec, recordID]() { deleteRecord(rec, recordID); });
 }
 
-RecordTable::Editor MainWindow2::buildEditorWidgets(int row)
+RecordTable::Editor RecordListPage::buildEditorWidgets(int row)
 {
     QTableWidget *table = ui->tableR;
     forgetRowWidgets(row);
     Editor editor;
     editor.host = field(QString());
-    editor.type = fillTypeCombo(new QComboBox, nullptr);
+    editor.type = window->lineMenu()->fillTypeCombo(new QComboBox, nullptr);
     editor.type->setStyleSheet(QString::fromUtf8(ChooserStyle));
     editor.value = field(QString());
     editor.line = new QPushButton;
@@ -275,7 +548,7 @@ RecordTable::Editor MainWindow2::buildEditorWidgets(int row)
     return editor;
 }
 
-void MainWindow2::activateRow(Record *rcp)
+void RecordListPage::activateRow(Record *rcp)
 {
     QTableWidget *table = ui->tableR;
     const int row = recordRowOf(rcp);
@@ -308,12 +581,12 @@ void MainWindow2::activateRow(Record *rcp)
             [this, rcp, recordID]() { cancelEditedRow(rcp, recordID); });
 
     // Fetching the plan's lines may wait; the row is complete before that.
-    attachLineMenu(editor.line, rcp);
+    window->lineMenu()->attachLineMenu(editor.line, rcp);
     if (editor.line && isShownRecord(rcp, recordID))
         setLine(editor.line, startingLine(*rcp));
 }
 
-void MainWindow2::saveEditedRow(const Editor &editor, Record *rcp, int recordID)
+void RecordListPage::saveEditedRow(const Editor &editor, Record *rcp, int recordID)
 {
     if (!editor.isComplete())
         return;
@@ -359,7 +632,7 @@ void MainWindow2::saveEditedRow(const Editor &editor, Record *rcp, int recordID)
     showRecordRow(rcp);
 }
 
-void MainWindow2::cancelEditedRow(Record *rcp, int recordID)
+void RecordListPage::cancelEditedRow(Record *rcp, int recordID)
 {
     Domain *dm = recordPageDomain();
     if (!dm) {
@@ -375,7 +648,7 @@ void MainWindow2::cancelEditedRow(Record *rcp, int recordID)
         reloadRecordPage();
 }
 
-void MainWindow2::activateRowAdd()
+void RecordListPage::activateRowAdd()
 {
     QTableWidget *table = ui->tableR;
     table->insertRow(0);
@@ -389,10 +662,10 @@ void MainWindow2::activateRowAdd()
 
     // A new record can only take a line of its own domain's plan.
     const Domain *dm = recordPageDomain();
-    attachLineMenu(editor.line, nullptr, dm ? dm->nsGroupID : DefaultLinePlan);
+    window->lineMenu()->attachLineMenu(editor.line, nullptr, dm ? dm->nsGroupID : LineMenu::DefaultLinePlan);
 }
 
-void MainWindow2::saveNewRow(const Editor &editor)
+void RecordListPage::saveNewRow(const Editor &editor)
 {
     if (!editor.isComplete())
         return;
@@ -428,7 +701,7 @@ void MainWindow2::saveNewRow(const Editor &editor)
     created.domains = dm->domains;
     created.row = -1;
     // Records loaded while the call ran may hold the new record already.
-    const bool loadedMeanwhile = RecordPageState::recordByID(dm, created.recordID) != nullptr;
+    const bool loadedMeanwhile = EntityRef::toRecord(dm->domainsID, created.recordID).record() != nullptr;
     if (!loadedMeanwhile)
         dm->records.append(created);
 
@@ -454,7 +727,7 @@ void MainWindow2::saveNewRow(const Editor &editor)
     showRecordRow(rec);
 }
 
-void MainWindow2::removeNewRow(const QWidget *hostField)
+void RecordListPage::removeNewRow(const QWidget *hostField)
 {
     QTableWidget *table = ui->tableR;
     for (int row = 0; hostField && row < table->rowCount(); ++row) {
@@ -466,7 +739,7 @@ void MainWindow2::removeNewRow(const QWidget *hostField)
     }
 }
 
-void MainWindow2::toggleRecordState(Record *rec, int recordID)
+void RecordListPage::toggleRecordState(Record *rec, int recordID)
 {
     if (!isShownRecord(rec, recordID)) {
         reloadRecordPage();
@@ -494,7 +767,7 @@ void MainWindow2::toggleRecordState(Record *rec, int recordID)
     showRecordRow(rec);
 }
 
-void MainWindow2::deleteRecord(Record *rec, int recordID)
+void RecordListPage::deleteRecord(Record *rec, int recordID)
 {
     if (!isShownRecord(rec, recordID)) {
         reloadRecordPage();

@@ -1,8 +1,11 @@
 // The record-type chooser and the line button with its menu of resolution lines,
 // shared by the record page and the batch pages; and the rounded masks of menus.
+#include "LineMenu.h"
+
+#include "EntityRef.h"
 #include "MainWindow2.h"
+#include "MainWindow2Form.h"
 #include "MyMenu.h"
-#include "RecordPageState.h"
 #include "RecordTable.h"
 #include "User.h"
 
@@ -77,7 +80,12 @@ void coverHeading(QMenu *menu, QAction *entry, const QString &name)
 
 } // namespace
 
-QComboBox *MainWindow2::fillTypeCombo(QComboBox *combo, QLineEdit *mxField)
+LineMenu::LineMenu(MainWindow2 *window)
+    : QObject(window)
+    , window(window)
+{ }
+
+QComboBox *LineMenu::fillTypeCombo(QComboBox *combo, QLineEdit *mxField)
 {
     int widest = 1;
     const QFontMetrics metrics(combo->font());
@@ -98,15 +106,15 @@ QComboBox *MainWindow2::fillTypeCombo(QComboBox *combo, QLineEdit *mxField)
     return combo;
 }
 
-void MainWindow2::attachLineMenu(QPushButton *button, Record *rec, int planWithoutRecord)
+void LineMenu::attachLineMenu(QPushButton *button, Record *rec, int planWithoutRecord)
 {
     const QPointer<QPushButton> target(button);
     int plan = planWithoutRecord;
-    int recordID = 0;
     int viewID = 0;
+    EntityRef recordRef;
     if (rec) {
         plan = rec->dm ? rec->dm->nsGroupID : planWithoutRecord;
-        recordID = rec->recordID;
+        recordRef = EntityRef::toRecord(rec);
         viewID = rec->viewID;
     }
     TaoCan lines;
@@ -115,8 +123,8 @@ void MainWindow2::attachLineMenu(QPushButton *button, Record *rec, int planWitho
     if (!target)
         return;
     // The record may have been reloaded while the lines were fetched.
-    if (rec && RecordPageState::isLoadedRecord(rec, recordID))
-        rec->view = g_user.getVID2V(&lines, viewID);
+    if (Record *live = recordRef.record())
+        live->view = g_user.getVID2V(&lines, viewID);
 
     auto *menu = new MyMenu(button);
     menu->setObjectName(QStringLiteral("menup"));
@@ -153,7 +161,7 @@ void MainWindow2::attachLineMenu(QPushButton *button, Record *rec, int planWitho
 }
 
 // The sub-lines of an entry, as a grid of buttons (four to a row) in its submenu.
-void MainWindow2::attachSubLines(QMenu *menu, QAction *entry, const View &line, QPushButton *button)
+void LineMenu::attachSubLines(QMenu *menu, QAction *entry, const View &line, QPushButton *button)
 {
     const QPointer<QPushButton> target(button);
     auto *subMenu = new QMenu(menu);
@@ -176,8 +184,8 @@ void MainWindow2::attachSubLines(QMenu *menu, QAction *entry, const View &line, 
         grid->addWidget(subButton, j / SubLinesPerRow, j % SubLinesPerRow);
         subButton->show();
         subButton->setFixedHeight(subButton->fontMetrics().ascent());
-        subButton->installEventFilter(this);
-        lineSubButtons.append(subButton);
+        subButton->installEventFilter(window);
+        window->lineSubButtons.append(subButton);
         connect(subButton, &QPushButton::clicked, menu, [target, menu, subButton, subLine]() {
             chooseLine(target, subButton->text(), subLine);
             menu->close();
@@ -191,7 +199,7 @@ void MainWindow2::attachSubLines(QMenu *menu, QAction *entry, const View &line, 
     container->show();
 }
 
-void MainWindow2::roundCorners(QWidget *w, int radius, const QSize &size)
+void LineMenu::roundCorners(QWidget *w, int radius, const QSize &size)
 {
     const QSize area = size.isValid() ? size : w->sizeHint();
     QPainterPath path;

@@ -5,6 +5,12 @@
 // a reload of the group list while a call waits leaves nothing stale behind. Every
 // editor widget is held through a QPointer: a rebuild may delete the widgets of a
 // handler that is still waiting for the server.
+#include "GroupEditor.h"
+
+#include "Clock.h"
+#include "DomainListPage.h"
+#include "EntityRef.h"
+#include "GroupPage.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
 #include "User.h"
@@ -15,7 +21,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpacerItem>
-#include <QTimer>
 
 namespace {
 
@@ -51,7 +56,7 @@ Group standIn(int groupID)
 
 } // namespace
 
-void MainWindow2::on_pushButton_Gedit_clicked()
+void GroupEditor::on_pushButton_Gedit_clicked()
 {
     ui->pushButton_Gedit->setChecked(true);
     ui->widget_8->hide();
@@ -68,41 +73,39 @@ void MainWindow2::on_pushButton_Gedit_clicked()
     // rows are to stay.
     clearGroupEditor();
 
-    GroupPageState &editor = groupPageState;
-    editor.saveButton = new QPushButton(tr("保存"), ui->widget_8);
-    editor.saveButton->setFixedSize(WideButtonSize);
-    editor.saveButton->setStyleSheet(ui->pushButton_refDomain->styleSheet());
-    editor.saveButton->setProperty(ChangedProperty, false);
-    editor.editorWidgets.append(editor.saveButton.data());
-    connect(editor.saveButton, &QPushButton::clicked, this, &MainWindow2::saveGroupEditor);
+    saveButton = new QPushButton(tr("保存"), ui->widget_8);
+    saveButton->setFixedSize(WideButtonSize);
+    saveButton->setStyleSheet(ui->pushButton_refDomain->styleSheet());
+    saveButton->setProperty(ChangedProperty, false);
+    editorWidgets.append(saveButton.data());
+    connect(saveButton, &QPushButton::clicked, this, &GroupEditor::saveGroupEditor);
 
     int row = 0;
     for (const Group &group : qAsConst(g_user.groupList))
         addGroupEditorRow(row++, group);
     addNewGroupRow(row++);
 
-    editor.closeButton = new QPushButton(tr("关闭分组"), ui->widget_8);
-    editor.closeButton->setFixedSize(WideButtonSize);
-    editor.editorWidgets.append(editor.closeButton.data());
-    connect(editor.closeButton, &QPushButton::clicked, this, &MainWindow2::closeGroupEditor);
+    closeButton = new QPushButton(tr("关闭分组"), ui->widget_8);
+    closeButton->setFixedSize(WideButtonSize);
+    editorWidgets.append(closeButton.data());
+    connect(closeButton, &QPushButton::clicked, this, &GroupEditor::closeGroupEditor);
 
     ui->gridLayout_11->setAlignment(Qt::AlignRight);
-    ui->gridLayout_11->addWidget(editor.saveButton, 1, 0);
-    editor.saveButton->show();
-    editor.saveButton->hide();
-    ui->gridLayout_11->addWidget(editor.closeButton, 1, 1);
-    editor.closeButton->show();
+    ui->gridLayout_11->addWidget(saveButton, 1, 0);
+    saveButton->show();
+    saveButton->hide();
+    ui->gridLayout_11->addWidget(closeButton, 1, 1);
+    closeButton->show();
 
-    editor.editorSpacer = new QSpacerItem(1, 1, QSizePolicy::Minimum, QSizePolicy::Expanding);
-    ui->gridLayout_3->addItem(editor.editorSpacer, row, 0);
+    editorSpacer = new QSpacerItem(1, 1, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    ui->gridLayout_3->addItem(editorSpacer, row, 0);
 
-    QTimer::singleShot(ButtonBarDelayMs, this, &MainWindow2::placeGroupEditorButtons);
+    Clock::singleShot(ButtonBarDelayMs, this, [this]() { placeGroupEditorButtons(); });
 }
 
-void MainWindow2::clearGroupEditor()
+void GroupEditor::clearGroupEditor()
 {
-    GroupPageState &editor = groupPageState;
-    for (const QPointer<QWidget> &widget : qAsConst(editor.editorWidgets)) {
+    for (const QPointer<QWidget> &widget : qAsConst(editorWidgets)) {
         if (!widget)
             continue;
         // Out of the layouts at once, so that the new rows take their places.
@@ -111,16 +114,16 @@ void MainWindow2::clearGroupEditor()
         widget->hide();
         widget->deleteLater();
     }
-    editor.editorWidgets.clear();
-    editor.editorRows.clear();
-    if (editor.editorSpacer) {
-        ui->gridLayout_3->removeItem(editor.editorSpacer);
-        delete editor.editorSpacer;
-        editor.editorSpacer = nullptr;
+    editorWidgets.clear();
+    editorRows.clear();
+    if (editorSpacer) {
+        ui->gridLayout_3->removeItem(editorSpacer);
+        delete editorSpacer;
+        editorSpacer = nullptr;
     }
 }
 
-QWidget *MainWindow2::createOrderBox(int order, QLineEdit **field)
+QWidget *GroupEditor::createOrderBox(int order, QLineEdit **field)
 {
     auto *box = new QWidget(ui->scrollAreaWidgetContents_6);
     box->setFixedWidth(OrderBoxWidth);
@@ -132,11 +135,11 @@ QWidget *MainWindow2::createOrderBox(int order, QLineEdit **field)
     *field = createField(QString::number(order), OrderFieldSize, box);
     layout->addWidget(label);
     layout->addWidget(*field);
-    groupPageState.editorWidgets.append(box);
+    editorWidgets.append(box);
     return box;
 }
 
-void MainWindow2::addGroupEditorRow(int row, const Group &group)
+void GroupEditor::addGroupEditorRow(int row, const Group &group)
 {
     QWidget *rows = ui->scrollAreaWidgetContents_6;
     QLineEdit *name = createField(group.groupName, NameFieldSize, rows);
@@ -155,78 +158,77 @@ void MainWindow2::addGroupEditorRow(int row, const Group &group)
     const QString groupName = group.groupName;
     connect(remove, &QPushButton::clicked, this,
             [this, groupID, groupName]() { deleteGroupFromEditor(groupID, groupName); });
-    connect(name, &QLineEdit::textChanged, this, &MainWindow2::markGroupEditorChanged);
-    connect(order, &QLineEdit::textChanged, this, &MainWindow2::markGroupEditorChanged);
+    connect(name, &QLineEdit::textChanged, this, &GroupEditor::markGroupEditorChanged);
+    connect(order, &QLineEdit::textChanged, this, &GroupEditor::markGroupEditorChanged);
 
     ui->gridLayout_3->addWidget(name, row, 0);
     ui->gridLayout_3->addWidget(orderBox, row, 1);
     ui->gridLayout_3->addWidget(count, row, 2);
     ui->gridLayout_3->addWidget(remove, row, 3);
-    groupPageState.editorWidgets << name << count << remove;
-    groupPageState.editorRows.append({ groupID, name, order, remove });
+    editorWidgets << name << count << remove;
+    editorRows.append({ groupID, name, order, remove });
 }
 
-void MainWindow2::addNewGroupRow(int row)
+void GroupEditor::addNewGroupRow(int row)
 {
     QWidget *rows = ui->scrollAreaWidgetContents_6;
-    GroupPageState &editor = groupPageState;
-    editor.newGroupName = createField(QString(), NameFieldSize, rows);
-    editor.newGroupName->setPlaceholderText(tr("新增组名"));
+    newGroupName = createField(QString(), NameFieldSize, rows);
+    newGroupName->setPlaceholderText(tr("新增组名"));
     int nextOrder = 0;
     for (const Group &group : qAsConst(g_user.groupList))
         nextOrder = qMax(nextOrder, group.displayOrder + 1);
     QLineEdit *order = nullptr;
     QWidget *orderBox = createOrderBox(nextOrder, &order);
-    editor.newGroupOrder = order;
-    editor.addGroupButton = new QPushButton(tr("新增分组"), rows);
-    editor.addGroupButton->setFixedSize(WideButtonSize);
-    editor.addGroupButton->setStyleSheet(ui->pushButton_refDomain->styleSheet());
-    connect(editor.addGroupButton, &QPushButton::clicked, this, &MainWindow2::addGroupFromEditor);
-    editor.editorWidgets << editor.newGroupName.data() << editor.addGroupButton.data();
+    newGroupOrder = order;
+    addGroupButton = new QPushButton(tr("新增分组"), rows);
+    addGroupButton->setFixedSize(WideButtonSize);
+    addGroupButton->setStyleSheet(ui->pushButton_refDomain->styleSheet());
+    connect(addGroupButton, &QPushButton::clicked, this, &GroupEditor::addGroupFromEditor);
+    editorWidgets << newGroupName.data() << addGroupButton.data();
 
-    ui->gridLayout_3->addWidget(editor.newGroupName, row, 0);
+    ui->gridLayout_3->addWidget(newGroupName, row, 0);
     ui->gridLayout_3->addWidget(orderBox, row, 1);
     if (g_user.groupList.isEmpty()) {
         auto *gap = new QLabel(rows);
         gap->setFixedWidth(EmptyCountWidth);
-        editor.editorWidgets.append(gap);
+        editorWidgets.append(gap);
         ui->gridLayout_3->addWidget(gap, row, 2);
-        ui->gridLayout_3->addWidget(editor.addGroupButton, row, 3, Qt::AlignLeft);
+        ui->gridLayout_3->addWidget(addGroupButton, row, 3, Qt::AlignLeft);
     } else {
-        ui->gridLayout_3->addWidget(editor.addGroupButton, row, 2, 1, 2, Qt::AlignRight);
+        ui->gridLayout_3->addWidget(addGroupButton, row, 2, 1, 2, Qt::AlignRight);
     }
 }
 
-void MainWindow2::markGroupEditorChanged()
+void GroupEditor::markGroupEditorChanged()
 {
-    if (!groupPageState.saveButton)
+    if (!saveButton)
         return;
-    groupPageState.saveButton->setProperty(ChangedProperty, true);
-    groupPageState.saveButton->show();
+    saveButton->setProperty(ChangedProperty, true);
+    saveButton->show();
 }
 
-bool MainWindow2::groupEditorChanged() const
+bool GroupEditor::groupEditorChanged() const
 {
-    return groupPageState.saveButton && groupPageState.saveButton->property(ChangedProperty).toBool();
+    return saveButton && saveButton->property(ChangedProperty).toBool();
 }
 
-void MainWindow2::placeGroupEditorButtons()
+void GroupEditor::placeGroupEditorButtons()
 {
-    if (!groupPageState.addGroupButton)
+    if (!addGroupButton)
         return;
     const QScrollBar *bar = ui->scrollArea_6->verticalScrollBar();
     int top = ButtonBarTallTop;
     if (bar->maximum() == 0 && bar->value() == 0)
-        top = ui->scrollArea_6->y() + groupPageState.addGroupButton->y() + ButtonBarBelowAdd;
+        top = ui->scrollArea_6->y() + addGroupButton->y() + ButtonBarBelowAdd;
     ui->widget_8->move(ui->widget_8->x(), top);
     ui->widget_8->show();
 }
 
-bool MainWindow2::saveGroupRows()
+bool GroupEditor::saveGroupRows()
 {
     // The rows as they are now; a rebuild during a call replaces the list.
-    const QList<GroupPageState::EditorRow> rows = groupPageState.editorRows;
-    for (const GroupPageState::EditorRow &row : rows) {
+    const QList<EditorRow> rows = editorRows;
+    for (const EditorRow &row : rows) {
         if (!row.name || !row.order)
             return false; // the editor was rebuilt from the server meanwhile
         const QString name = row.name->text();
@@ -245,11 +247,10 @@ bool MainWindow2::saveGroupRows()
     return true;
 }
 
-void MainWindow2::saveGroupEditor()
+void GroupEditor::saveGroupEditor()
 {
-    if (groupPageState.newGroupName && !groupPageState.newGroupName->text().isEmpty()
-        && groupPageState.addGroupButton)
-        groupPageState.addGroupButton->click();
+    if (newGroupName && !newGroupName->text().isEmpty() && addGroupButton)
+        addGroupButton->click();
     if (!saveGroupRows())
         return;
     showToast(tr("保存成功"));
@@ -260,7 +261,7 @@ void MainWindow2::saveGroupEditor()
     ui->commandLinkButton->click();
 }
 
-void MainWindow2::deleteGroupFromEditor(int groupID, const QString &name)
+void GroupEditor::deleteGroupFromEditor(int groupID, const QString &name)
 {
     if (g_user.msgbox(tr("是否确定删除分组?\n") + name, tr("是否删除"), 2) != 1)
         return;
@@ -276,13 +277,13 @@ void MainWindow2::deleteGroupFromEditor(int groupID, const QString &name)
     ui->pushButton_Gedit->click();
 }
 
-void MainWindow2::addGroupFromEditor()
+void GroupEditor::addGroupFromEditor()
 {
-    const QPointer<QLineEdit> field = groupPageState.newGroupName;
+    const QPointer<QLineEdit> field = newGroupName;
     if (!field)
         return;
     const QString name = field->text();
-    const int order = groupPageState.newGroupOrder ? groupPageState.newGroupOrder->text().toInt() : 0;
+    const int order = newGroupOrder ? newGroupOrder->text().toInt() : 0;
     QString refusal;
     if (name.isEmpty())
         refusal = tr("请输入欲新增的分组名");
@@ -307,7 +308,7 @@ void MainWindow2::addGroupFromEditor()
     ui->pushButton_Gedit->click();
 }
 
-void MainWindow2::closeGroupEditor()
+void GroupEditor::closeGroupEditor()
 {
     ui->widget_5->hide();
     ui->frame_zdgedit->hide();
@@ -315,10 +316,10 @@ void MainWindow2::closeGroupEditor()
     ui->commandLinkButton->click();
 }
 
-void MainWindow2::on_pushButton_zdgedit_clicked()
+void GroupEditor::on_pushButton_zdgedit_clicked()
 {
-    if (groupPageState.closeButton)
-        groupPageState.closeButton->click();
+    if (closeButton)
+        closeButton->click();
     else
         closeGroupEditor();
 }

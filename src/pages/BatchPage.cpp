@@ -1,11 +1,13 @@
 // The domain list of the batch jobs: the names the user typed or the domain list
 // handed over, one per line.
+#include "BatchPage.h"
+
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
 
 #include <QRegExp>
 
-QStringList MainWindow2::readDomainList()
+QStringList BatchPage::readDomainList()
 {
     QStringList names = ui->plainTextEdit_2->toPlainText().split(QRegExp(QStringLiteral("\\s*\\n+\\s*")),
                                                                  Qt::SkipEmptyParts);

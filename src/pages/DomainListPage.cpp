@@ -1,0 +1,691 @@
+// The domain table: its incremental build, its rows, the hover highlight and the
+// poll step that appends rows near the bottom.
+#include "DomainListPage.h"
+
+#include "BatchPage.h"
+#include "Clock.h"
+#include "EntityRef.h"
+#include "GroupPage.h"
+#include "MainWindow2.h"
+#include "MainWindow2Form.h"
+#include "RecordListPage.h"
+#include "User.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <climits>
+
+Q_DECLARE_METATYPE(QTableWidgetItem *)
+
+namespace {
+
+// A first build shows at most this many rows plus one; appending builds are not
+// limited by it.
+constexpr int FirstBuildLastRow = 30;
+// Beyond this row a build lets other handlers run after every row.
+constexpr int RowsBeforeYielding = 12;
+constexpr int RowHeight = 50;
+constexpr int HeaderHeight = 40;
+constexpr int NameColumnWidth = 480;
+constexpr int HoverIntervalMs = 17;
+constexpr int IconSide = 16;
+// The poll appends when the view is this close to its end.
+constexpr int AppendDistance = 10;
+constexpr int AppendStep = 25;
+
+const QString HeaderStyle
+    = QStringLiteral("border:none;border-bottom:1px solid #E1E1E1;font:16px;color:#000");
+const QString CellStyle = QStringLiteral("background-color:transparent;");
+const QString CheckStyle = QStringLiteral("margin-left:5px;border:none;");
+const QString NameStyle
+    = QStringLiteral(".QPushButton{border:none;text-align:left;}\n"
+                     "QToolTip{background-color:#282828;color:#fff;border:1px solid #282828;}");
+const QString LockedIcon = QStringLiteral(":/image3/image3/a2/qietu/suoding.png");
+const QString UnlockedIcon = QStringLiteral(":/image3/image3/a2/qietu/jiesuo.png");
+const QString PausedIcon = QStringLiteral(":/image3/image3/a2/qietu/zanting.png");
+const QString RunningIcon = QStringLiteral(":/image3/image3/a2/qietu/qiyong.png");
+const QString DeleteIcon = QStringLiteral(":/image3/image3/a2/qietu/shanchu.png");
+
+constexpr int RowRole = Qt::UserRole + 1;
+constexpr int CellWidgetRole = Qt::UserRole + 2;
+constexpr int PartnerRole = Qt::UserRole + 5;
+
+QIcon scaledIcon(const QString &path, const QSize &size)
+{
+    return QIcon(QPixmap(path).scaled(size, Qt::KeepAspectRatio, Qt::FastTransformation));
+}
+
+QPushButton *createIconButton(QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIconSize(QSize(IconSide, IconSide));
+    button->setFlat(true);
+    return button;
+}
+
+void showLockState(QPushButton *button, int userLock)
+{
+    const bool locked = userLock != 0;
+    button->setToolTip(locked ? DomainListPage::tr(" 点击解锁") : DomainListPage::tr(" 点击锁定"));
+    button->setIcon(scaledIcon(locked ? LockedIcon : UnlockedIcon, button->iconSize()));
+}
+
+void showPauseState(QPushButton *button, int state)
+{
+    const bool paused = state != 0;
+    button->setToolTip(paused ? DomainListPage::tr(" 点击启用") : DomainListPage::tr(" 点击暂停"));
+    button->setIcon(scaledIcon(paused ? PausedIcon : RunningIcon, button->iconSize()));
+}
+
+QPushButton *createCellWidget(const QMargins &margins)
+{
+    auto *cell = new QPushButton;
+    cell->setFlat(true);
+    cell->setStyleSheet(CellStyle);
+    auto *layout = new QHBoxLayout(cell);
+    layout->setContentsMargins(margins);
+    layout->setAlignment(Qt::AlignLeft);
+    return cell;
+}
+
+} // namespace
+
+bool DomainListPage::matchesSearch(const QString &name) const
+{
+    const QString filter = ui->lineEdit_search->text();
+    return filter.isEmpty() || name.contains(filter, Qt::CaseSensitive);
+}
+
+int DomainListPage::countMatchingDomains(int groupID) const
+{
+    int count = 0;
+    for (const Domain &dm : g_user.domainList) {
+        if ((groupID == 0 || dm.groupID == groupID) && matchesSearch(dm.domains))
+            ++count;
+    }
+    return count;
+}
+
+void DomainListPage::buildDomainTable(int groupID, bool append, int limit)
+{
+    if (ui->stacked_3->currentWidget() != ui->page_dmdm)
+        ui->stacked_3->setCurrentWidget(ui->page_dmdm);
+
+    QString caption = g_user.groupIDtoName(groupID);
+    if (caption.isEmpty())
+        caption = tr("全部域名");
+    caption = QStringLiteral("%1(%2)").arg(caption).arg(g_user.getGroupDmNum(groupID));
+    ui->label_domain_g_n->setText(ui->label_domain_g_n->fontMetrics().elidedText(
+        caption, Qt::ElideRight, ui->label_domain_g_n->width()));
+
+    QTableWidget *table = ui->tableWidget;
+    if (!append) {
+        ui->frame_dm->show();
+        g_user.shownDomainCount = 0;
+        table->clearContents();
+        table->setRowCount(0);
+        window->nameButtons.clear();
+        g_user.nextDomainIndex = 0;
+    }
+    hoveredItem = nullptr;
+    if (!tableSetUp)
+        setUpDomainTable();
+
+    const int generation = ++buildGeneration;
+    g_user.tableBuilding = 1;
+    g_user.currentGroupID = groupID;
+    for (int i = g_user.nextDomainIndex; i < g_user.domainList.size(); ++i) {
+        const int row = table->rowCount();
+        if (append && row >= limit) {
+            g_user.nextDomainIndex = i;
+            break;
+        }
+        const Domain &dm = g_user.domainList.at(i);
+        if ((groupID != 0 && dm.groupID != groupID) || !matchesSearch(dm.domains))
+            continue;
+        if (!append && row > FirstBuildLastRow) {
+            g_user.shownDomainCount = countMatchingDomains(groupID);
+            g_user.nextDomainIndex = i;
+            break;
+        }
+        insertDomainRow(row, dm);
+        window->domainPropertyColumn = 0;
+        // The next build, of this or a later call, continues after this domain.
+        g_user.nextDomainIndex = i + 1;
+        if (row > RowsBeforeYielding) {
+            QCoreApplication::processEvents();
+            if (buildGeneration != generation) {
+                // A newer build ran meanwhile and has finished; its rows stand.
+                if (!append)
+                    ui->frame_dm->hide();
+                return;
+            }
+        }
+    }
+    g_user.tableBuilding = 0;
+    if (!append)
+        ui->frame_dm->hide();
+}
+
+void DomainListPage::setUpDomainTable()
+{
+    tableSetUp = true;
+    QTableWidget *table = ui->tableWidget;
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(RowHeight);
+    QHeaderView *header = table->horizontalHeader();
+    header->show();
+    header->setStyleSheet(HeaderStyle);
+    header->setFixedHeight(HeaderHeight);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setStretchLastSection(true);
+    table->setColumnWidth(0, NameColumnWidth);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setMouseTracking(true);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setFocusPolicy(Qt::NoFocus);
+
+    hoverTimer = new ClockTimer(this);
+    connect(hoverTimer, &ClockTimer::timeout, this, &DomainListPage::updateHoverHighlight);
+    hoverTimer->start(HoverIntervalMs);
+}
+
+void DomainListPage::insertDomainRow(int row, const Domain &dm)
+{
+    QTableWidget *table = ui->tableWidget;
+    table->insertRow(row);
+    const int domainsID = dm.domainsID;
+
+    QPushButton *nameCell = createCellWidget(QMargins(8, 0, 0, 0));
+    auto *check = new QCheckBox(nameCell);
+    check->setMinimumWidth(20);
+    check->setMaximumWidth(20);
+    check->setStyleSheet(CheckStyle);
+    auto *name = new QPushButton(dm.domains, nameCell);
+    name->setToolTip(dm.domains);
+    name->setStyleSheet(NameStyle);
+    name->setCursor(Qt::PointingHandCursor);
+    name->setMouseTracking(true);
+    name->installEventFilter(window);
+    window->nameButtons.append(name);
+    nameCell->layout()->addWidget(check);
+    nameCell->layout()->addWidget(name);
+    // A click on the cell beside the check box and the name toggles the check box.
+    connect(nameCell, &QPushButton::clicked, check, &QCheckBox::toggle);
+    connect(name, &QPushButton::clicked, this, [this, domainsID]() { openDomainRecords(domainsID); });
+
+    QPushButton *stateCell = createCellWidget(QMargins(24, 0, 0, 0));
+    stateCell->setFixedWidth(table->columnWidth(1));
+    QPushButton *lock = createIconButton(stateCell);
+    QPushButton *pause = createIconButton(stateCell);
+    QPushButton *remove = createIconButton(stateCell);
+    showLockState(lock, dm.userLock);
+    showPauseState(pause, dm.state);
+    remove->setToolTip(tr(" 点击删除"));
+    remove->setIcon(scaledIcon(DeleteIcon, remove->iconSize()));
+    for (QPushButton *button : { lock, pause, remove })
+        static_cast<QHBoxLayout *>(stateCell->layout())->addWidget(button, 0, Qt::AlignLeft);
+    connect(lock, &QPushButton::clicked, this, [this, domainsID]() { toggleDomainLock(domainsID); });
+    connect(pause, &QPushButton::clicked, this, [this, domainsID]() { toggleDomainPause(domainsID); });
+    connect(remove, &QPushButton::clicked, this, [this, domainsID]() { deleteDomainRow(domainsID); });
+
+    // The row is found again by its domain's ID; the domain itself is looked up in
+    // the loaded list whenever it is needed, since the list may be reloaded while
+    // a handler waits for the server.
+    nameCell->setProperty("chk1", QVariant::fromValue<QObject *>(check));
+    nameCell->setProperty("chk", QVariant::fromValue<QObject *>(check));
+    nameCell->setProperty("domainID", domainsID);
+    nameCell->setProperty("btnlock", QVariant::fromValue<QObject *>(lock));
+    nameCell->setProperty("btnPause", QVariant::fromValue<QObject *>(pause));
+
+    auto *nameItem = new QTableWidgetItem;
+    auto *stateItem = new QTableWidgetItem;
+    table->setItem(row, 0, nameItem);
+    table->setItem(row, 1, stateItem);
+    nameItem->setData(RowRole, row);
+    nameItem->setData(CellWidgetRole, QVariant::fromValue<QObject *>(nameCell));
+    nameItem->setData(PartnerRole, QVariant::fromValue(stateItem));
+    stateItem->setData(PartnerRole, QVariant::fromValue(nameItem));
+    const QColor &colour = row % 2 == 0 ? window->rowColorEven : window->rowColorOdd;
+    nameItem->setBackground(colour);
+    stateItem->setBackground(colour);
+    table->setCellWidget(row, 0, nameCell);
+    table->setCellWidget(row, 1, stateCell);
+}
+
+QWidget *DomainListPage::domainPropertyWidget(int row) const
+{
+    return ui->tableWidget->cellWidget(row, window->domainPropertyColumn);
+}
+
+void DomainListPage::updateDomainRow(Domain *dm, bool remove)
+{
+    if (!dm)
+        return;
+    QTableWidget *table = ui->tableWidget;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QWidget *cell = domainPropertyWidget(row);
+        if (!cell || cell->property("domainID").toInt() != dm->domainsID)
+            continue;
+        if (remove) {
+            QTableWidgetItem *hovered = hoveredItem;
+            if (hovered && hovered->row() == row)
+                hoveredItem = nullptr;
+            window->nameButtons.removeAll(cell->findChild<QPushButton *>());
+            table->removeRow(row);
+            return;
+        }
+        auto *lock = qobject_cast<QPushButton *>(cell->property("btnlock").value<QObject *>());
+        auto *pause = qobject_cast<QPushButton *>(cell->property("btnPause").value<QObject *>());
+        if (lock)
+            showLockState(lock, dm->userLock);
+        if (pause) {
+            pause->setIconSize(lock ? lock->iconSize() : pause->iconSize());
+            showPauseState(pause, dm->state);
+        }
+        return;
+    }
+}
+
+void DomainListPage::paintRow(QTableWidgetItem *item, const QColor &colour)
+{
+    item->setBackground(colour);
+    if (auto *partner = item->data(PartnerRole).value<QTableWidgetItem *>())
+        partner->setBackground(colour);
+}
+
+void DomainListPage::updateHoverHighlight()
+{
+    QTableWidget *table = ui->tableWidget;
+    QPoint pos = table->mapFromGlobal(QCursor::pos());
+    pos.ry() -= table->horizontalHeader()->height();
+    QTableWidgetItem *item = table->itemAt(pos);
+    QTableWidgetItem *&hovered = hoveredItem;
+    if (hovered && hovered != item) {
+        const int row = hovered->row();
+        if (row >= 0)
+            paintRow(hovered, row % 2 == 0 ? window->rowColorEven : window->rowColorOdd);
+        hovered = nullptr;
+    }
+    if (item && item != hovered) {
+        paintRow(item, window->rowColorHover);
+        hovered = item;
+    }
+}
+
+void DomainListPage::pollDomainTable()
+{
+    QTableWidget *table = ui->tableWidget;
+    if (!g_user.tableBuilding) {
+        const QScrollBar *bar = table->verticalScrollBar();
+        if (bar->maximum() - bar->value() < AppendDistance
+            && bar->maximum() + bar->pageStep() < g_user.shownDomainCount)
+            buildDomainTable(g_user.currentGroupID, true, bar->maximum() + AppendStep);
+    }
+    if (table->rowCount() == 0 && !g_user.domainList.isEmpty() && !g_user.tableBuilding) {
+        const int groupID = g_user.currentGroupID;
+        const bool groupHasDomains = groupID == 0 || g_user.getGroupDmNum(groupID) > 0;
+        if (groupHasDomains)
+            buildDomainTable(groupID, false, 0);
+    }
+}
+
+namespace {
+
+constexpr int MostFailuresInNotice = 5;
+constexpr int RefreshPauseMs = 2000;
+
+QCheckBox *rowCheckBox(QWidget *cell)
+{
+    return cell ? qobject_cast<QCheckBox *>(cell->property("chk1").value<QObject *>()) : nullptr;
+}
+
+QString failureNotice(const QStringList &failures)
+{
+    QString text = DomainListPage::tr("以下域名操作失败：");
+    for (const QString &failure : failures)
+        text += QLatin1Char('\n') + failure;
+    return text;
+}
+
+} // namespace
+
+// ---- rows
+
+QList<DomainListPage::CheckedDomain> DomainListPage::checkedDomains() const
+{
+    QList<CheckedDomain> checked;
+    for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
+        QWidget *cell = domainPropertyWidget(row);
+        QCheckBox *check = rowCheckBox(cell);
+        if (!check || !check->isChecked())
+            continue;
+        const Domain *dm = EntityRef::toDomain(cell->property("domainID").toInt()).domain();
+        if (dm)
+            checked.append({ dm->domainsID, dm->domains });
+    }
+    return checked;
+}
+
+void DomainListPage::openDomainRecords(int domainsID)
+{
+    Domain *dm = EntityRef::toDomain(domainsID).domain();
+    if (!dm)
+        return;
+    // The records are read into a copy: the loaded list may be reloaded while the
+    // request waits, and the domain must then not be written through a stale pointer.
+    Domain loading = *dm;
+    g_user.getRecord(&loading);
+    dm = EntityRef::toDomain(domainsID).domain();
+    if (!dm)
+        return;
+    dm->records = loading.records;
+    for (Record &record : dm->records)
+        record.dm = dm;
+    dm->recordsStale = false;
+    window->recordListPage()->showRecords(dm);
+}
+
+bool DomainListPage::refuseLockedDomain(const Domain &dm)
+{
+    if (dm.userLock == 0)
+        return false;
+    g_user.msgbox(dm.domains + tr("<br/>该域名锁定中,请先解锁"), tr("锁定中"), 1);
+    return true;
+}
+
+void DomainListPage::toggleDomainLock(int domainsID)
+{
+    const Domain *dm = EntityRef::toDomain(domainsID).domain();
+    if (!dm)
+        return;
+    const bool unlocking = dm->userLock != 0;
+    const QString id = QString::number(domainsID);
+    const bool ok = unlocking ? g_user.unlockDomain(id) : g_user.lockDomain(id);
+    Domain *after = EntityRef::toDomain(domainsID).domain();
+    if (ok) {
+        if (after)
+            after->userLock = unlocking ? 0 : 1;
+        showToast(unlocking ? tr("解锁成功") : tr("锁定成功"));
+    } else {
+        g_user.msgbox((unlocking ? tr("解锁失败 ") : tr("锁定失败 ")) + g_user.lastError, QString(), 1);
+    }
+    updateDomainRow(EntityRef::toDomain(domainsID).domain(), false);
+}
+
+void DomainListPage::toggleDomainPause(int domainsID)
+{
+    const Domain *dm = EntityRef::toDomain(domainsID).domain();
+    if (!dm || refuseLockedDomain(*dm))
+        return;
+    const QString id = QString::number(domainsID);
+    bool ok = false;
+    const bool starting = dm->state != 0;
+    if (starting) {
+        ok = g_user.startDomain(id);
+    } else {
+        if (g_user.msgbox(dm->domains + tr("<br/>确定暂停该域名吗？"), tr("暂停"), 2) != 1)
+            return;
+        ok = g_user.pauseDomain(id);
+    }
+    if (ok) {
+        if (Domain *after = EntityRef::toDomain(domainsID).domain())
+            after->state = starting ? 0 : 1;
+        showToast(starting ? tr("启用成功") : tr("暂停成功"));
+    } else {
+        g_user.msgbox((starting ? tr("启用失败 ") : tr("暂停失败 ")) + g_user.lastError, QString(), 1);
+    }
+    updateDomainRow(EntityRef::toDomain(domainsID).domain(), false);
+}
+
+void DomainListPage::deleteDomainRow(int domainsID)
+{
+    const Domain *dm = EntityRef::toDomain(domainsID).domain();
+    if (!dm || refuseLockedDomain(*dm))
+        return;
+    if (g_user.msgbox(tr("是否删除域名及对应解析？\n") + dm->domains, tr("是否删除"), 2) != 1)
+        return;
+    if (!g_user.delDomain(QString::number(domainsID))) {
+        g_user.msgbox(g_user.lastError, QString(), 1);
+        return;
+    }
+    showToast(tr("删除成功"));
+    Domain *deleted = EntityRef::toDomain(domainsID).domain();
+    if (!deleted)
+        return;
+    updateDomainRow(deleted, true);
+    if (window->recordListPage()->shownDomain() == deleted)
+        window->recordListPage()->forgetShownDomain();
+    for (int i = 0; i < g_user.domainList.size(); ++i) {
+        if (g_user.domainList.at(i).domainsID == domainsID) {
+            g_user.domainList.removeAt(i);
+            break;
+        }
+    }
+}
+
+// ---- toolbar
+
+void DomainListPage::on_checkBox_clicked()
+{
+    if (ui->checkBox->isChecked() && ui->tableWidget->rowCount() < g_user.shownDomainCount) {
+        if (g_user.msgbox(tr("当前页内容较多,是否全部加载?"), QString(), 2, tr("是"), tr("否")) == 1)
+            buildDomainTable(g_user.currentGroupID, true, INT_MAX);
+    }
+    const bool checked = ui->checkBox->isChecked();
+    for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
+        if (QCheckBox *check = rowCheckBox(domainPropertyWidget(row)))
+            check->setChecked(checked);
+    }
+}
+
+void DomainListPage::on_comboBox_8_activated(int index)
+{
+    const QList<CheckedDomain> checked = checkedDomains();
+    if (checked.isEmpty()) {
+        showToast(tr("请勾选欲操作的域名"));
+        return;
+    }
+    const bool pausing = index == 0;
+    QStringList okList;
+    QStringList failList;
+    for (const CheckedDomain &item : checked) {
+        const bool ok = pausing ? g_user.pauseDomain(item.name) : g_user.startDomain(item.name);
+        Domain *dm = EntityRef::toDomain(item.domainsID).domain();
+        if (ok) {
+            okList << item.name + (pausing ? tr(" 暂停成功") : tr(" 启用成功"));
+            if (dm)
+                dm->state = pausing ? 1 : 0;
+        } else {
+            const bool locked = dm && dm->userLock != 0;
+            failList << item.name + QStringLiteral(" : ")
+                    + (locked ? tr("域名锁定中 ") + g_user.lastError : g_user.lastError);
+        }
+        updateDomainRow(dm, false);
+    }
+    reportBulkResult(okList, failList);
+}
+
+void DomainListPage::on_comboBox_9_activated(int index)
+{
+    const QList<CheckedDomain> checked = checkedDomains();
+    if (checked.isEmpty()) {
+        showToast(tr("请勾选欲操作的域名"));
+        return;
+    }
+    const bool locking = index == 0;
+    QStringList okList;
+    QStringList failList;
+    for (const CheckedDomain &item : checked) {
+        const bool ok = locking ? g_user.lockDomain(item.name) : g_user.unlockDomain(item.name);
+        Domain *dm = EntityRef::toDomain(item.domainsID).domain();
+        if (ok) {
+            okList << item.name;
+            if (dm)
+                dm->userLock = locking ? 1 : 0;
+        } else {
+            failList << item.name + QLatin1Char(' ') + g_user.lastError;
+        }
+        updateDomainRow(dm, false);
+    }
+    if (failList.isEmpty())
+        showToast(tr("操作成功"));
+    else
+        showResultLists(okList, failList);
+}
+
+void DomainListPage::reportBulkResult(const QStringList &okList, const QStringList &failList)
+{
+    if (failList.isEmpty())
+        showToast(tr("操作成功"));
+    else if (failList.size() <= MostFailuresInNotice)
+        g_user.msgbox(failureNotice(failList), tr("部分操作失败"), 1);
+    else
+        showResultLists(okList, failList);
+}
+
+void DomainListPage::on_pushButton_delS_clicked()
+{
+    const QList<CheckedDomain> checked = checkedDomains();
+    if (checked.isEmpty()) {
+        showToast(tr("请勾选欲删除的域名"));
+        return;
+    }
+    QStringList ids;
+    QStringList names;
+    for (const CheckedDomain &item : checked) {
+        ids << QString::number(item.domainsID);
+        names << item.name;
+    }
+    if (g_user.msgbox(tr("确定要删除 %1 个域名吗?").arg(checked.size()), tr("是否删除"), 2) != 1)
+        return;
+    QStringList errorIDs;
+    if (!g_user.delDomainS(ids.join(QLatin1Char(',')), errorIDs)) {
+        g_user.msgbox(tr("批量删除失败,原因:") + g_user.lastError, tr("失败"), 1);
+        return;
+    }
+    // An ID that is no longer loaded has no name to report; it counts as deleted.
+    QStringList failedNames;
+    for (const QString &id : qAsConst(errorIDs)) {
+        for (const Domain &dm : qAsConst(g_user.domainList)) {
+            if (QString::number(dm.domainsID) == id)
+                failedNames << dm.domains;
+        }
+    }
+    if (failedNames.isEmpty()) {
+        showToast(tr("批量删除成功"));
+    } else {
+        for (const QString &name : qAsConst(failedNames))
+            names.removeAll(name);
+        showResultLists(names, failedNames);
+    }
+    g_user.needDomainReload = true;
+    reloadAndReselectGroup();
+}
+
+void DomainListPage::on_pushButton_25_clicked()
+{
+    const QList<CheckedDomain> checked = checkedDomains();
+    if (!checked.isEmpty()) {
+        ui->plainTextEdit_2->clear();
+        for (const CheckedDomain &item : checked)
+            ui->plainTextEdit_2->appendPlainText(item.name);
+    }
+    window->batchPage()->readDomainList();
+    ui->commandLinkButton_2->click();
+    ui->pushButton_43->click();
+}
+
+void DomainListPage::on_lineEdit_search_textChanged(const QString &)
+{
+    if (QAbstractButton *checked = ui->buttonGroup_groups->checkedButton())
+        checked->click();
+}
+
+void DomainListPage::on_pushButton_refDomain_clicked()
+{
+    ui->pushButton_refDomain->setEnabled(false);
+    g_user.needDomainReload = true;
+    g_user.needGroupReload = true;
+    ui->commandLinkButton->click();
+    ui->pushButton_17->setChecked(true);
+    showToast(tr("已刷新，%1个域名").arg(g_user.domainList.size()));
+    Clock::singleShot(RefreshPauseMs, this, [this]() { ui->pushButton_refDomain->setEnabled(true); });
+}
+
+void DomainListPage::on_pushButton_14_clicked()
+{
+    ui->stackedWidget->setCurrentWidget(ui->page_addDomain2);
+}
+
+// ---- result page
+
+void DomainListPage::showResultLists(const QStringList &okList, const QStringList &failList)
+{
+    ui->stackedWidget->setCurrentWidget(ui->page_flist);
+    ui->textEdit_succ->clear();
+    ui->textEdit_succ->append(okList.join(QLatin1Char('\n')));
+    ui->textEdit_fail->clear();
+    ui->textEdit_fail->append(failList.join(QLatin1Char('\n')));
+}
+
+void DomainListPage::on_pushButton_58_clicked()
+{
+    ui->stackedWidget->setCurrentWidget(ui->page_domain);
+}
+
+// ---- reloading
+
+void DomainListPage::reloadAndReselectGroup()
+{
+    int groupID = -1;
+    if (QAbstractButton *checked = ui->buttonGroup_groups->checkedButton()) {
+        const QVariant gid = checked->property("gid");
+        if (gid.isValid())
+            groupID = gid.toInt();
+    }
+    ui->frame_dm->show();
+    QEventLoop loop;
+    // Not a delay: the first step of the local loop, so that the overlay is
+    // painted before the first request blocks.
+    QTimer::singleShot(1, &loop, [this, &loop, groupID]() {
+        reloadForReselect(groupID);
+        loop.quit();
+    });
+    loop.exec();
+}
+
+void DomainListPage::reloadForReselect(int groupID)
+{
+    bool domainsReloaded = false;
+    if (g_user.domainList.isEmpty() || g_user.needDomainReload) {
+        g_user.needDomainReload = false;
+        // The record page holds its domain by ID and finds it in the new list.
+        g_user.getDomain();
+        domainsReloaded = true;
+    }
+    if (g_user.needGroupReload) {
+        g_user.needGroupReload = false;
+        g_user.getGroup();
+    }
+    window->groupPage()->RFdmFinish();
+
+    QPushButton *groupButton = groupID >= 0 ? window->groupPage()->groupButton(groupID) : nullptr;
+    if (groupButton) {
+        groupButton->click();
+    } else if (domainsReloaded) {
+        // The group shown before is gone (or none was): show all domains, so that
+        // no row stays from the list that was replaced.
+        buildDomainTable(0, false, 0);
+        ui->pushButton_17->setChecked(true);
+    }
+}

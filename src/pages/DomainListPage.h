@@ -1,0 +1,85 @@
+#pragma once
+
+#include "PageBase.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct Domain;
+class ClockTimer;
+class QColor;
+class QTableWidgetItem;
+
+// The domain list: the incrementally built table with its hover highlight, the
+// actions of a row and of the toolbar (pause, start, lock, unlock, delete, select
+// all), search, refresh, the hand-over to the batch jobs and the result page.
+//
+// Every call to the service waits in a nested event loop, during which the domain
+// list may be reloaded or rows removed. Handlers therefore carry domain IDs and
+// look the domain up again after each wait.
+class DomainListPage : public PageBase
+{
+    Q_OBJECT
+
+public:
+    using PageBase::PageBase;
+
+    // Shows the domains of a group (0: all) that match the search: a first build
+    // from the top, or appended rows up to `limit`.
+    void buildDomainTable(int groupID, bool append, int limit);
+    // Shows dm's new lock and pause state in its row, or removes the row.
+    void updateDomainRow(Domain *dm, bool remove);
+    bool matchesSearch(const QString &name) const;
+    void showResultLists(const QStringList &okList, const QStringList &failList);
+    // Reloads what is marked for reloading and shows the group that was shown.
+    void reloadAndReselectGroup();
+    // The poll's step: appends rows near the bottom, rebuilds an emptied table.
+    void pollDomainTable();
+
+    // Handlers of the form's signals (MainWindow2's by-name slots forward here).
+    void on_checkBox_clicked();
+    void on_pushButton_delS_clicked();
+    void on_comboBox_8_activated(int index);
+    void on_comboBox_9_activated(int index);
+    void on_pushButton_25_clicked();
+    void on_lineEdit_search_textChanged(const QString &text);
+    void on_pushButton_refDomain_clicked();
+    void on_pushButton_14_clicked();
+    void on_pushButton_58_clicked();
+
+    // The domains whose rows are checked, from the top, with their names.
+    struct CheckedDomain
+    {
+        int domainsID = 0;
+        QString name;
+    };
+    QList<CheckedDomain> checkedDomains() const;
+    // Notice, box or result page for a bulk action's outcome.
+    void reportBulkResult(const QStringList &okList, const QStringList &failList);
+
+private:
+    void setUpDomainTable();
+    void insertDomainRow(int row, const Domain &dm);
+    QWidget *domainPropertyWidget(int row) const;
+    int countMatchingDomains(int groupID) const;
+    void paintRow(QTableWidgetItem *item, const QColor &colour);
+    void updateHoverHighlight();
+    void openDomainRecords(int domainsID);
+    void toggleDomainLock(int domainsID);
+    void toggleDomainPause(int domainsID);
+    void deleteDomainRow(int domainsID);
+    bool refuseLockedDomain(const Domain &dm);
+    void reloadForReselect(int groupID);
+
+    // Raised by every build. A build that yielded to the event loop and finds the
+    // number changed when it resumes was overtaken by a newer one and stops
+    // without touching the table. Builds nest like calls, so the newer build has
+    // always finished by then, however many were started in between.
+    int buildGeneration = 0;
+    // The item painted with the hover colour; null when none.
+    QTableWidgetItem *hoveredItem = nullptr;
+    // The header and the hover timer are set up by the first build.
+    bool tableSetUp = false;
+    ClockTimer *hoverTimer = nullptr;
+};
