@@ -121,6 +121,10 @@ void installCrashHandler()
 //     complete when the process's exit is reported, then raises the signal again
 //     with the default action: the exit status reports the original signal.
 //
+// The alternate stack belongs to the GUI thread, so a stack overflow there is
+// reported like any other crash; a stack overflow on another thread leaves the
+// handler no stack to run on, and the kernel ends the process without a dump.
+//
 // The apology box never holds up the crashed process, which ends while the box is
 // still shown (its windows go with it). Without a display (no DISPLAY or
 // WAYLAND_DISPLAY, or the offscreen, minimal or vnc platform) there is no box.
