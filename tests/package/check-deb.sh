@@ -159,7 +159,7 @@ client_env=("${clean_env[@]}" ZONARY_API_BASE_URL="http://127.0.0.1:$sandbox_por
 # Offscreen: the client waits for the user (stays up) and has nothing to complain about.
 "${client_env[@]}" QT_QPA_PLATFORM=offscreen "$exec_program" >"$work/offscreen.log" 2>&1 &
 client=$!
-pids+=($client)
+pids+=("$client")
 for _ in $(seq 1 50); do
     kill -0 "$client" 2>/dev/null || break
     sleep 0.1
@@ -192,7 +192,7 @@ else
     export DISPLAY=":$display"
     "${client_env[@]}" DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$exec_program" >"$work/xcb.log" 2>&1 &
     client=$!
-    pids+=($client)
+    pids+=("$client")
     window=""
     for _ in $(seq 1 100); do
         # Top-level windows named "Zonary", 900 x 600 (the login window's size).
