@@ -9,6 +9,9 @@
 namespace {
 
 const QString EntryName = QStringLiteral("zonary.desktop");
+// The same name and icon as the installed menu entry (packaging/zonary.desktop).
+const QString ApplicationName = QStringLiteral("Zonary");
+const QString IconName = QStringLiteral("zonary");
 
 // An argument of Exec= in double quotes: inside the quotes ", `, $ and \ take a
 // backslash; then the whole value is escaped once more as a desktop-file string,
@@ -67,7 +70,8 @@ QByteArray AutoStart::entryContents(const QString &executablePath)
     QString text;
     text += QStringLiteral("[Desktop Entry]\n");
     text += QStringLiteral("Type=Application\n");
-    text += QStringLiteral("Name=Zonary\n");
+    text += QStringLiteral("Name=") + ApplicationName + QLatin1Char('\n');
+    text += QStringLiteral("Icon=") + IconName + QLatin1Char('\n');
     text += QStringLiteral("Exec=") + quotedExecArgument(executablePath) + QLatin1Char('\n');
     text += QStringLiteral("Terminal=false\n");
     text += QStringLiteral("X-GNOME-Autostart-enabled=true\n");

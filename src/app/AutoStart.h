@@ -10,8 +10,9 @@ class AutoStart
 public:
     // True when the entry exists and is not marked hidden or disabled.
     static bool isEnabled();
-    // Writes the entry (starting this executable) or removes it; false when the
-    // file could not be written or removed.
+    // Writes the entry (starting this executable, where it is installed or built,
+    // under the menu entry's name and icon) or removes it; false when the file
+    // could not be written or removed.
     static bool setEnabled(bool enabled);
     // The full path of the entry.
     static QString entryPath();

@@ -1,8 +1,25 @@
 #include "AutoStart.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+// The value of a key in the [Desktop Entry] group of a desktop file.
+QByteArray desktopValue(const QByteArray &contents, const QByteArray &key)
+{
+    const QList<QByteArray> lines = contents.split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith(key + '='))
+            return line.mid(key.size() + 1);
+    }
+    return QByteArray();
+}
+
+} // namespace
 
 // The XDG autostart entry behind the "start with the system" switch.
 class TestAutoStart : public QObject
@@ -20,6 +37,10 @@ private slots:
     void disabledMarkersCount();
     void execPathIsQuoted_data();
     void execPathIsQuoted();
+    void entryIsValidDesktopFile_data();
+    void entryIsValidDesktopFile();
+    void nameAndIconAreTheMenuEntrys_data();
+    void nameAndIconAreTheMenuEntrys();
 
 private:
     QScopedPointer<QTemporaryDir> dir;
@@ -129,6 +150,49 @@ void TestAutoStart::execPathIsQuoted()
     QFETCH(QByteArray, execLine);
     const QList<QByteArray> lines = AutoStart::entryContents(path).split('\n');
     QVERIFY2(lines.contains(execLine), AutoStart::entryContents(path).constData());
+}
+
+void TestAutoStart::entryIsValidDesktopFile_data()
+{
+    execPathIsQuoted_data();
+}
+
+// The validator of the desktop-file-utils package reads the entry as launchers do.
+void TestAutoStart::entryIsValidDesktopFile()
+{
+    QFETCH(QString, path);
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validator.isEmpty())
+        QSKIP("desktop-file-validate is not installed (scripts/bootstrap installs it)");
+    QFile entry(dir->path() + "/zonary.desktop");
+    QVERIFY(entry.open(QIODevice::WriteOnly));
+    entry.write(AutoStart::entryContents(path));
+    entry.close();
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(validator, { entry.fileName() });
+    QVERIFY(process.waitForFinished(30000));
+    const QByteArray output = process.readAll();
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, output.constData());
+    QVERIFY2(output.isEmpty(), output.constData()); // no warnings either
+}
+
+void TestAutoStart::nameAndIconAreTheMenuEntrys_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::newRow("Name") << QByteArray("Name");
+    QTest::newRow("Icon") << QByteArray("Icon");
+}
+
+// The autostart entry shows up under the same name and icon as the installed menu entry.
+void TestAutoStart::nameAndIconAreTheMenuEntrys()
+{
+    QFETCH(QByteArray, key);
+    QFile menuEntry(QStringLiteral(ZONARY_SOURCE_DIR "/packaging/zonary.desktop"));
+    QVERIFY2(menuEntry.open(QIODevice::ReadOnly), qPrintable(menuEntry.fileName()));
+    const QByteArray expected = desktopValue(menuEntry.readAll(), key);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(desktopValue(AutoStart::entryContents("/usr/bin/zonary"), key), expected);
 }
 
 QTEST_GUILESS_MAIN(TestAutoStart)

@@ -384,10 +384,11 @@ QImage codePicture()
 
 namespace Pictures {
 
-QImage applicationIcon()
+QImage applicationIcon(int size)
 {
-    QImage image = canvas(48, 48);
+    QImage image = canvas(size, size);
     Painter p(&image);
+    p.scale(size / 48.0, size / 48.0);
     QLinearGradient fill(0, 0, 48, 48);
     fill.setColorAt(0, lightBlue);
     fill.setColorAt(1, darkBlue);

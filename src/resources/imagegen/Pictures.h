@@ -20,6 +20,7 @@ QList<Picture> stills();
 QList<QImage> spinnerFrames();
 QVector<QRgb> spinnerPalette();
 
-QImage applicationIcon();
+// The application icon, drawn on a 48-unit grid and scaled to size x size pixels.
+QImage applicationIcon(int size = 48);
 
 } // namespace Pictures

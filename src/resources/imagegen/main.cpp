@@ -1,7 +1,10 @@
 // Draws every picture of the resource bundle into a directory and writes the
-// .qrc file that lists them together with the other bundle files.
+// .qrc file that lists them together with the other bundle files; or, with
+// --icons, the application icon as PNG files in the layout of an XDG icon theme.
 //
 //   zonary_imagegen <output dir> <qrc file> [<resource path>=<file> ...]
+//   zonary_imagegen --icons <theme dir> <icon name> <size> ...
+//       writes <theme dir>/<size>x<size>/apps/<icon name>.png for every size
 
 #include "GifWriter.h"
 #include "Pictures.h"
@@ -132,8 +135,28 @@ bool writeQrc(const QString &qrcPath, const QList<QPair<QString, QString>> &entr
     return writeFile(qrcPath, qrc.toUtf8());
 }
 
+bool writeThemeIcons(const QStringList &args)
+{
+    if (args.size() < 5)
+        return fail(QStringLiteral("usage: zonary_imagegen --icons <theme dir> <icon name> <size> ..."));
+    const QDir theme(args.at(2));
+    const QString name = args.at(3);
+    for (int i = 4; i < args.size(); ++i) {
+        bool ok = false;
+        const int size = args.at(i).toInt(&ok);
+        if (!ok || size < 8 || size > 1024)
+            return fail(QStringLiteral("bad icon size %1").arg(args.at(i)));
+        const QString path = QStringLiteral("%1x%1/apps/%2.png").arg(size).arg(name);
+        if (!writeImage(theme.filePath(path), Pictures::applicationIcon(size), "png"))
+            return false;
+    }
+    return true;
+}
+
 bool run(const QStringList &args)
 {
+    if (args.value(1) == QLatin1String("--icons"))
+        return writeThemeIcons(args);
     if (args.size() < 3)
         return fail(QStringLiteral("usage: zonary_imagegen <output dir> <qrc file> [path=file ...]"));
     const QDir out(args.at(1));
