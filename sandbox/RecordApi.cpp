@@ -56,9 +56,10 @@ std::optional<DomainRow> targetDomain(const ApiCall &call, int *code)
     return domain;
 }
 
-bool readInt(const ApiCall &call, const QString &name, int fallback, int *out)
+// A missing field, or (where blankMeansFallback) an empty one, takes the fallback.
+bool readInt(const ApiCall &call, const QString &name, int fallback, int *out, bool blankMeansFallback = false)
 {
-    if (!call.has(name)) {
+    if (!call.has(name) || (blankMeansFallback && call.field(name).trimmed().isEmpty())) {
         *out = fallback;
         return true;
     }
@@ -117,8 +118,9 @@ ApiReply createRecord(ApiCall &call)
     record.value = call.field(QStringLiteral("value"));
     if (!readInt(call, QStringLiteral("viewID"), 0, &record.viewId))
         return ApiReply::refusal(ResultCode::LineUnknown);
-    if (!readInt(call, QStringLiteral("ttl"), 600, &record.ttl)
-        || !readInt(call, QStringLiteral("mx"), 10, &record.mx))
+    // A new record with empty TTL and MX fields gets 600 and 10.
+    if (!readInt(call, QStringLiteral("ttl"), 600, &record.ttl, true)
+        || !readInt(call, QStringLiteral("mx"), 10, &record.mx, true))
         return ApiReply::refusal(ResultCode::BadParameter);
     return checkAndSave(call, record, *domain, true);
 }

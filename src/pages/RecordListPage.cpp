@@ -304,8 +304,6 @@ const QString DeleteIcon = QStringLiteral(":/image3/image3/a2/qietu/shanchu.png"
 constexpr int IconSide = 16;
 constexpr int CheckBoxWidth = 20;
 const QSize EditButtonSize(40, 28);
-const char *const DefaultTtl = "600";
-const char *const DefaultMx = "10";
 // The state the service gives a paused record.
 constexpr int PausedState = 2;
 
@@ -354,20 +352,12 @@ QString typeDisplayText(const QString &type)
 }
 
 // The line an editing row starts with. A record whose line is not among its
-// plan's lines keeps its line, named from the built-in table.
+// plan's lines keeps its line under the name its display row shows.
 View startingLine(const Record &rec)
 {
     if (!rec.view.viewName.isEmpty())
         return rec.view;
-    QString name = g_user.viewName(rec.viewID);
-    if (name.isEmpty())
-        name = QStringLiteral("未知");
-    return View { name, rec.viewID, {} };
-}
-
-QString orDefault(const QString &text, const char *fallback)
-{
-    return text.trimmed().isEmpty() ? QString::fromLatin1(fallback) : text;
+    return View { rec.viewName, rec.viewID, {} };
 }
 
 void setLine(QPushButton *button, const View &line)
@@ -626,9 +616,10 @@ void RecordListPage::saveEditedRow(const Editor &editor, Record *rcp, int record
         rcp->TTL = ttl.toInt();
     if (!mx.isEmpty())
         rcp->MX = mx.toInt();
+    // A line outside the plan keeps the name the loader gives it.
     rcp->viewID = line.viewID;
-    rcp->viewName = lineName;
-    rcp->view = line;
+    rcp->view = g_user.getVID2V(&recordPageDomain()->taocan, line.viewID);
+    rcp->viewName = rcp->view.viewName.isEmpty() ? QStringLiteral("未知") : lineName;
     showRecordRow(rcp);
 }
 
@@ -674,8 +665,9 @@ void RecordListPage::saveNewRow(const Editor &editor)
     const QString value = editor.value->text();
     // The service takes no empty TTL or priority; a field left empty gets the
     // usual default, as when the attribute is not given at all.
-    const QString ttl = orDefault(editor.ttl->text(), DefaultTtl);
-    const QString mx = orDefault(editor.mx->text(), DefaultMx);
+    // Empty fields go out empty: the service fills in its own defaults.
+    const QString ttl = editor.ttl->text();
+    const QString mx = editor.mx->text();
     const View line = editor.line->property(CurrentViewProperty).value<View>();
     Domain *dm = recordPageDomain();
     if (!dm) {

@@ -255,7 +255,7 @@ void TestRecords::newRowSavedBecomesDisplayRowInPlace()
     QVERIFY(!fixture.isDisplayRow(row));
     QCOMPARE(fixture.field(row, Value)->text(), QStringLiteral("bad"));
 
-    // Empty TTL and MX fields take the usual defaults.
+    // Empty TTL and MX fields go out empty; the service stores its defaults.
     fixture.field(row, Value)->setText(QStringLiteral("203.0.113.200"));
     fixture.editButton(row, QStringLiteral("保存"))->click();
     QCOMPARE(boxes.count(), 1);
@@ -367,9 +367,13 @@ void TestRecords::lineOutsidePlanKeepsItsLine()
     fixture.window->recordListPage()->showRecords(dm);
     QCOMPARE(fixture.button(row, Line)->text(), QStringLiteral("未知"));
 
+    // The editing row names it as the display row does and keeps the line.
     fixture.button(row, Value)->click();
-    QCOMPARE(fixture.lineButton(row)->text(), QStringLiteral("北京电信"));
+    QCOMPARE(fixture.lineButton(row)->text(), QStringLiteral("未知"));
     QCOMPARE(fixture.lineButton(row)->property("currview").value<View>().viewID, BeijingTelecom);
+    fixture.editButton(row, QStringLiteral("取消"))->click();
+    QVERIFY(fixture.isDisplayRow(row));
+    QCOMPARE(fixture.button(row, Line)->text(), QStringLiteral("未知"));
 }
 
 void TestRecords::headingLineShowsNoticeAndSubLinesCanBeChosen()

@@ -28,6 +28,8 @@ private slots:
     void createRules_data();
     void createRules();
     void createReplyCarriesNumbers();
+    void createFillsEmptyTtlAndMx_data();
+    void createFillsEmptyTtlAndMx();
     void modifyChangesOnlySentFields();
     void pauseAndStart();
     void batchDeleteCodes();
@@ -401,6 +403,54 @@ void TestRecords::createRules()
     for (const QJsonValue &record : records(m_zoneByPlan.value(plan)))
         listed = listed || text(record.toObject(), "recordID") == id;
     QVERIFY(listed);
+}
+
+void TestRecords::createFillsEmptyTtlAndMx_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("ttl");
+    QTest::addColumn<QString>("mx");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("storedTtl");
+    QTest::addColumn<int>("storedMx");
+
+    // A new row saved with both fields empty sends them empty.
+    // An MX priority only means something on an MX record.
+    QTest::newRow("A, both empty") << "A" << "192.0.2.31" << "" << "" << 0 << 600 << 0;
+    QTest::newRow("MX, both empty") << "MX" << "mx9.example.com." << "" << "" << 0 << 600 << 10;
+    QTest::newRow("MX, blanks only") << "MX" << "mx8.example.com." << " " << " " << 0 << 600 << 10;
+    QTest::newRow("MX, given") << "MX" << "mx7.example.com." << "3600" << "5" << 0 << 3600 << 5;
+    QTest::newRow("TTL not a number") << "A" << "192.0.2.32" << "soon" << "" << 3 << 0 << 0;
+}
+
+void TestRecords::createFillsEmptyTtlAndMx()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, value);
+    QFETCH(QString, ttl);
+    QFETCH(QString, mx);
+    QFETCH(int, code);
+    QFETCH(int, storedTtl);
+    QFETCH(int, storedMx);
+    const QString zone = m_zoneByPlan.value(QStringLiteral("400"));
+    const ApiResult result = create(zone,
+                                    { { QStringLiteral("type"), type },
+                                      { QStringLiteral("host"), QStringLiteral("blank") },
+                                      { QStringLiteral("value"), value },
+                                      { QStringLiteral("ttl"), ttl },
+                                      { QStringLiteral("mx"), mx } });
+    QCOMPARE(result.code, code);
+    if (code != 0)
+        return;
+    const int id = result.object().value(QStringLiteral("recordID")).toInt();
+    QJsonObject stored;
+    for (const QJsonValue &record : records(zone)) {
+        if (text(record.toObject(), "recordID") == QString::number(id))
+            stored = record.toObject();
+    }
+    QCOMPARE(text(stored, "TTL"), QString::number(storedTtl));
+    QCOMPARE(text(stored, "MX"), QString::number(storedMx));
 }
 
 void TestRecords::createReplyCarriesNumbers()
