@@ -57,7 +57,8 @@ std::optional<DomainRow> targetDomain(const ApiCall &call, int *code)
 }
 
 // A missing field, or (where blankMeansFallback) an empty one, takes the fallback.
-bool readInt(const ApiCall &call, const QString &name, int fallback, int *out, bool blankMeansFallback = false)
+bool readInt(const ApiCall &call, const QString &name, int fallback, int *out,
+             bool blankMeansFallback = false)
 {
     if (!call.has(name) || (blankMeansFallback && call.field(name).trimmed().isEmpty())) {
         *out = fallback;

@@ -39,8 +39,6 @@ public:
 
     double versionCode = 1.0;
     QString versionName = QStringLiteral("RBeta1.0");
-    int domainPropertyColumn = 1;
-    int recordPropertyColumn = 0;
     // Set by the login window before it shows this window after a sign-in, so that
     // the next Show reloads domains and groups.
     bool firstShowPending = true;

@@ -157,7 +157,7 @@ void DomainListPage::buildDomainTable(int groupID, bool append, int limit)
             break;
         }
         insertDomainRow(row, dm);
-        window->domainPropertyColumn = 0;
+        domainPropertyColumn = 0;
         // The next build, of this or a later call, continues after this domain.
         g_user.nextDomainIndex = i + 1;
         if (row > RowsBeforeYielding) {
@@ -264,7 +264,7 @@ void DomainListPage::insertDomainRow(int row, const Domain &dm)
 
 QWidget *DomainListPage::domainPropertyWidget(int row) const
 {
-    return ui->tableWidget->cellWidget(row, window->domainPropertyColumn);
+    return ui->tableWidget->cellWidget(row, domainPropertyColumn);
 }
 
 void DomainListPage::updateDomainRow(Domain *dm, bool remove)

@@ -130,7 +130,7 @@ void RecordListPage::showRecords(Domain *dm)
 QList<Record *> RecordListPage::checkedRecords() const
 {
     QList<Record *> records;
-    for (const CheckedRow &row : checkedRows(ui->tableR, window->recordPropertyColumn)) {
+    for (const CheckedRow &row : checkedRows(ui->tableR, recordPropertyColumn)) {
         if (isShownRecord(row.rec, row.recordID))
             records.append(row.rec);
     }
@@ -165,14 +165,14 @@ void RecordListPage::on_checkBoxR_clicked(bool checked)
 {
     QTableWidget *table = ui->tableR;
     for (int row = 0; row < table->rowCount(); ++row) {
-        if (QCheckBox *check = rowCheckBox(table->cellWidget(row, window->recordPropertyColumn)))
+        if (QCheckBox *check = rowCheckBox(table->cellWidget(row, recordPropertyColumn)))
             check->setChecked(checked);
     }
 }
 
 void RecordListPage::on_btnDelR_clicked()
 {
-    const QList<CheckedRow> rows = checkedRows(ui->tableR, window->recordPropertyColumn);
+    const QList<CheckedRow> rows = checkedRows(ui->tableR, recordPropertyColumn);
     if (rows.isEmpty()) {
         showToast(tr("请勾选欲删除的主机记录"));
         return;
@@ -216,7 +216,7 @@ void RecordListPage::on_btnDelR_clicked()
 
 void RecordListPage::on_cbRcsPause_activated(int index)
 {
-    const QList<CheckedRow> rows = checkedRows(ui->tableR, window->recordPropertyColumn);
+    const QList<CheckedRow> rows = checkedRows(ui->tableR, recordPropertyColumn);
     if (rows.isEmpty()) {
         showToast(tr("请勾选欲操作的主机记录"));
         return;
@@ -407,12 +407,10 @@ bool RecordListPage::showRecordRow(Record *rec, Domain *dm, int id)
         return false;
     }
 
-    const QCheckBox *oldCheck
-        = qobject_cast<QCheckBox *>(table->cellWidget(row, window->recordPropertyColumn)
-                                        ? table->cellWidget(row, window->recordPropertyColumn)
-                                              ->property(CheckBoxProperty)
-                                              .value<QObject *>()
-                                        : nullptr);
+    const QCheckBox *oldCheck = qobject_cast<QCheckBox *>(
+        table->cellWidget(row, recordPropertyColumn)
+            ? table->cellWidget(row, recordPropertyColumn)->property(CheckBoxProperty).value<QObject *>()
+            : nullptr);
     buildDisplayRow(row, rec, pageDomain, oldCheck && oldCheck->isChecked());
     return true;
 }
@@ -478,7 +476,7 @@ void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm, bool chec
     table->setCellWidget(row, Mx, mxButton);
     table->setCellWidget(row, Ttl, ttlButton);
     table->setCellWidget(row, Actions, actions);
-    window->recordPropertyColumn = Host;
+    recordPropertyColumn = Host;
     rec->row = row;
     rec->view = g_user.getVID2V(&dm->taocan, rec->viewID);
 

@@ -70,4 +70,6 @@ private:
 
     // The domain whose records the page shows.
     EntityRef pageDomain;
+    // The column whose cell widget carries a display row's properties.
+    int recordPropertyColumn = 0;
 };

@@ -417,11 +417,26 @@ void TestRecords::createFillsEmptyTtlAndMx_data()
 
     // A new row saved with both fields empty sends them empty.
     // An MX priority only means something on an MX record.
-    QTest::newRow("A, both empty") << "A" << "192.0.2.31" << "" << "" << 0 << 600 << 0;
-    QTest::newRow("MX, both empty") << "MX" << "mx9.example.com." << "" << "" << 0 << 600 << 10;
-    QTest::newRow("MX, blanks only") << "MX" << "mx8.example.com." << " " << " " << 0 << 600 << 10;
-    QTest::newRow("MX, given") << "MX" << "mx7.example.com." << "3600" << "5" << 0 << 3600 << 5;
-    QTest::newRow("TTL not a number") << "A" << "192.0.2.32" << "soon" << "" << 3 << 0 << 0;
+    QTest::newRow("A, both empty") << "A"
+                                   << "192.0.2.31"
+                                   << ""
+                                   << "" << 0 << 600 << 0;
+    QTest::newRow("MX, both empty") << "MX"
+                                    << "mx9.example.com."
+                                    << ""
+                                    << "" << 0 << 600 << 10;
+    QTest::newRow("MX, blanks only") << "MX"
+                                     << "mx8.example.com."
+                                     << " "
+                                     << " " << 0 << 600 << 10;
+    QTest::newRow("MX, given") << "MX"
+                               << "mx7.example.com."
+                               << "3600"
+                               << "5" << 0 << 3600 << 5;
+    QTest::newRow("TTL not a number") << "A"
+                                      << "192.0.2.32"
+                                      << "soon"
+                                      << "" << 3 << 0 << 0;
 }
 
 void TestRecords::createFillsEmptyTtlAndMx()
