@@ -122,6 +122,8 @@ public slots:
     Domain *domain2ptr(const QString &domain);
 
     // ---- records (UserRecords.cpp)
+    // Loads dm's records and, when that succeeded, clears its recordsStale; a
+    // failed load leaves both as they were.
     int getRecord(Domain *dm);
     bool addRecord(int dmid, const QString &value, const QString &type = QStringLiteral("A"),
                    const QString &viewID = QStringLiteral("0"), const QString &host = QStringLiteral("@"),

@@ -58,6 +58,8 @@ int User::getRecord(Domain *dm)
     dm->records.clear();
     for (const QJsonValue &entry : jsonField(data, "data").toArray())
         dm->records.append(recordFromJson(dm, entry.toObject()));
+    // The records count as fresh only after a load that succeeded.
+    dm->recordsStale = false;
     return jsonInt(jsonField(data, "recordCount"), 0);
 }
 

@@ -1,5 +1,6 @@
 #include "MainWindow2.h"
 
+#include "AddDomainPage.h"
 #include "BatchPage.h"
 #include "BusyOverlay.h"
 #include "Clock.h"
@@ -35,6 +36,7 @@ MainWindow2::MainWindow2(QWidget *parent)
     groups = new GroupPage(this, ui);
     groupEdit = new GroupEditor(this, ui);
     records = new RecordListPage(this, ui);
+    addDomains = new AddDomainPage(this, ui);
     batch = new BatchPage(this, ui);
     lines = new LineMenu(this);
     setWindowFlags((windowFlags() ^ Qt::WindowTitleHint) | Qt::FramelessWindowHint);
@@ -208,4 +210,72 @@ void MainWindow2::on_pushButton_31_clicked()
 void MainWindow2::on_pushButton_Rbat_clicked()
 {
     records->on_pushButton_Rbat_clicked();
+}
+void MainWindow2::on_pushButton_50_clicked()
+{
+    addDomains->on_pushButton_50_clicked();
+}
+void MainWindow2::on_pushButton_51_clicked()
+{
+    addDomains->on_pushButton_51_clicked();
+}
+void MainWindow2::on_pushButton_52_clicked()
+{
+    addDomains->on_pushButton_52_clicked();
+}
+void MainWindow2::on_pushButton_53_clicked()
+{
+    addDomains->on_pushButton_53_clicked();
+}
+void MainWindow2::on_stackedWidget_add_currentChanged(int index)
+{
+    addDomains->on_stackedWidget_add_currentChanged(index);
+}
+void MainWindow2::on_plainTextEdit_textChanged()
+{
+    addDomains->on_plainTextEdit_textChanged();
+}
+void MainWindow2::on_pushButton_bataddnew_clicked()
+{
+    batch->on_pushButton_bataddnew_clicked();
+}
+void MainWindow2::on_pushButton_bateditnew_clicked()
+{
+    batch->on_pushButton_bateditnew_clicked();
+}
+void MainWindow2::on_pushButton_batdelnew_clicked()
+{
+    batch->on_pushButton_batdelnew_clicked();
+}
+void MainWindow2::on_pushButton_dobatadd_clicked()
+{
+    batch->on_pushButton_dobatadd_clicked();
+}
+void MainWindow2::on_pushButton_dobatedit_clicked()
+{
+    batch->on_pushButton_dobatedit_clicked();
+}
+void MainWindow2::on_pushButton_dobatdel_clicked()
+{
+    batch->on_pushButton_dobatdel_clicked();
+}
+void MainWindow2::on_pushButton_43_clicked()
+{
+    batch->on_pushButton_43_clicked();
+}
+void MainWindow2::on_pushButton_46_clicked()
+{
+    batch->on_pushButton_46_clicked();
+}
+void MainWindow2::on_pushButton_59_clicked()
+{
+    batch->on_pushButton_59_clicked();
+}
+void MainWindow2::on_tabWidget_bat_currentChanged(int index)
+{
+    batch->on_tabWidget_bat_currentChanged(index);
+}
+void MainWindow2::on_pushButton_42_clicked()
+{
+    batch->on_pushButton_42_clicked();
 }

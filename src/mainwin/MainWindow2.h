@@ -8,6 +8,7 @@
 #include <QStringList>
 
 struct MainWindow2Form;
+class AddDomainPage;
 class BatchPage;
 class BusyOverlay;
 class DomainListPage;
@@ -111,12 +112,32 @@ public slots:
     void on_pushButton_30_clicked();
     void on_pushButton_31_clicked();
     void on_pushButton_Rbat_clicked();
+    // add-domains page (AddDomainPage)
+    void on_pushButton_50_clicked();
+    void on_pushButton_51_clicked();
+    void on_pushButton_52_clicked();
+    void on_pushButton_53_clicked();
+    void on_stackedWidget_add_currentChanged(int index);
+    void on_plainTextEdit_textChanged();
+    // batch jobs (BatchPage)
+    void on_pushButton_bataddnew_clicked();
+    void on_pushButton_bateditnew_clicked();
+    void on_pushButton_batdelnew_clicked();
+    void on_pushButton_dobatadd_clicked();
+    void on_pushButton_dobatedit_clicked();
+    void on_pushButton_dobatdel_clicked();
+    void on_pushButton_43_clicked();
+    void on_pushButton_46_clicked();
+    void on_pushButton_59_clicked();
+    void on_tabWidget_bat_currentChanged(int index);
+    void on_pushButton_42_clicked();
 
 public:
     DomainListPage *domainListPage() const { return domainList; }
     GroupPage *groupPage() const { return groups; }
     GroupEditor *groupEditor() const { return groupEdit; }
     RecordListPage *recordListPage() const { return records; }
+    AddDomainPage *addDomainPage() const { return addDomains; }
     BatchPage *batchPage() const { return batch; }
     LineMenu *lineMenu() const { return lines; }
 
@@ -139,6 +160,7 @@ private:
     GroupPage *groups = nullptr;
     GroupEditor *groupEdit = nullptr;
     RecordListPage *records = nullptr;
+    AddDomainPage *addDomains = nullptr;
     BatchPage *batch = nullptr;
     LineMenu *lines = nullptr;
 };

@@ -2,6 +2,7 @@
 // poll step that appends rows near the bottom.
 #include "DomainListPage.h"
 
+#include "AddDomainPage.h"
 #include "BatchPage.h"
 #include "Clock.h"
 #include "EntityRef.h"
@@ -383,15 +384,20 @@ void DomainListPage::openDomainRecords(int domainsID)
         return;
     // The records are read into a copy: the loaded list may be reloaded while the
     // request waits, and the domain must then not be written through a stale pointer.
+    // The copy counts as stale until the load succeeds; a failed load leaves the
+    // domain's records and their staleness as they were.
     Domain loading = *dm;
+    loading.recordsStale = true;
     g_user.getRecord(&loading);
     dm = EntityRef::toDomain(domainsID).domain();
     if (!dm)
         return;
-    dm->records = loading.records;
-    for (Record &record : dm->records)
-        record.dm = dm;
-    dm->recordsStale = false;
+    if (!loading.recordsStale) {
+        dm->records = loading.records;
+        for (Record &record : dm->records)
+            record.dm = dm;
+        dm->recordsStale = false;
+    }
     window->recordListPage()->showRecords(dm);
 }
 
@@ -624,7 +630,7 @@ void DomainListPage::on_pushButton_refDomain_clicked()
 
 void DomainListPage::on_pushButton_14_clicked()
 {
-    ui->stackedWidget->setCurrentWidget(ui->page_addDomain2);
+    window->addDomainPage()->open();
 }
 
 // ---- result page

@@ -276,7 +276,12 @@ void RecordListPage::on_pushButton_31_clicked()
 
 void RecordListPage::on_pushButton_Rbat_clicked()
 {
-    ui->commandLinkButton_2->click();
+    // The checked records as values: the batch page works on them without waiting.
+    QList<Record> records;
+    for (const Record *rec : checkedRecords())
+        records.append(*rec);
+    const Domain *dm = recordPageDomain();
+    window->batchPage()->takeRecords(dm ? dm->domains : QString(), records);
 }
 
 using namespace RecordTable;
