@@ -28,6 +28,8 @@ constexpr int FieldPadding = 10;
 constexpr int EditSeparatorHeight = 15;
 // Columns of an edit row's grid rows: a caption, then the record's fields.
 constexpr int EditColumns = 8;
+// Kept free below the rows for the page's buttons.
+constexpr int ButtonRowReserve = 40;
 
 const char *const LineButtonStyle = "#xlbtn{color:#292929;text-align:center;border:1px solid #E1E1E1;}";
 const char *const CancelStyle = "QPushButton{color:#1eb6f6;border:1px solid #1eb6f6;background:#fff;}\n"
@@ -310,14 +312,18 @@ void BatchRowGrid::registerKeyProperties(const BatchRow &row) const
 }
 
 // The add and edit grids sit in containers of the form's height for the header
-// alone; the container grows and shrinks with the rows.
+// alone; the container grows and shrinks with the rows, down to the space above
+// the page's buttons, where the rows are drawn closer together.
 void BatchRowGrid::fitContainer()
 {
     QWidget *container = grid->parentWidget();
     if (!container || container->layout() != grid)
         return;
     grid->invalidate();
-    container->resize(container->width(), grid->sizeHint().height());
+    int height = grid->sizeHint().height();
+    if (const QWidget *page = container->parentWidget())
+        height = qMin(height, page->height() - container->y() - ButtonRowReserve);
+    container->resize(container->width(), qMax(height, grid->minimumSize().height()));
 }
 
 QWidget *BatchRowGrid::validate(QString *notice) const
