@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <map>
@@ -158,7 +159,7 @@ public:
 private:
     void fillCodeTables();
     Domain domainFromJson(const QJsonObject &entry);
-    int appendDomains(const QJsonArray &entries);
+    int appendDomains(const QJsonArray &entries, QSet<int> &knownIDs);
     bool domainAction(const QString &path, const QString &domain);
     int domainIndex(const QString &domain) const;
     Record recordFromJson(Domain *dm, const QJsonObject &entry);
