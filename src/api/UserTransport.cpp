@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QScopedPointer>
 
 namespace {
 
@@ -77,7 +78,8 @@ bool User::doAPI(const QString &api, PostMap post, QJsonValue &res, bool hasTime
         *resCode = -2;
     const QByteArray body = signedBody(post, hasTimeStamp);
 
-    QNetworkAccessManager manager;
+    QNetworkAccessManager ownManager;
+    QNetworkAccessManager &manager = injectedManager ? *injectedManager : ownManager;
     QNetworkRequest request(QUrl(apiBaseUrl + api));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/x-www-form-urlencoded"));
@@ -86,6 +88,9 @@ bool User::doAPI(const QString &api, PostMap post, QJsonValue &res, bool hasTime
     request.setRawHeader("Accept-Encoding", "identity");
     TlsPolicy::apply(request);
     QNetworkReply *reply = manager.post(request, body);
+    // A manager that is not this call's own keeps its replies: this one goes when
+    // the call is done with it.
+    const QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> replyDone(reply);
 
     const int waitResult = NetworkWait().wait(reply);
     if (waitResult == NetworkWait::TimedOut)
