@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QScopedPointer>
 
 namespace {
 
@@ -18,6 +19,7 @@ namespace {
 constexpr int missingCode = -7726;
 
 const char *const timeoutText = "网络连接超时,请检查网络.";
+const char *const tooLargeText = "服务器返回的数据过大,已停止接收.";
 const char *const waitErrorText = "网络连接错误,请检查网络. 错误码a%1";
 const char *const networkErrorText = "网络连接错误,请检查网络. 错误码b%1:%2";
 const char *const unreadableReplyText = "服务器返回错误,请检查网络. 错误码:L366";
@@ -70,20 +72,31 @@ QByteArray User::signedBody(PostMap &post, bool hasTimeStamp) const
 bool User::doAPI(const QString &api, PostMap post, QJsonValue &res, bool hasTimeStamp, int *resCode)
 {
     lastError.clear();
+    // A failure of this call must not replay the refusal of an earlier one.
+    lastCode = 0;
     if (resCode)
         *resCode = -2;
     const QByteArray body = signedBody(post, hasTimeStamp);
 
-    QNetworkAccessManager manager;
+    QNetworkAccessManager ownManager;
+    QNetworkAccessManager &manager = injectedManager ? *injectedManager : ownManager;
     QNetworkRequest request(QUrl(apiBaseUrl + api));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/x-www-form-urlencoded"));
+    // Uncompressed replies only: a compressed one could expand far beyond the
+    // byte limit after it was counted.
+    request.setRawHeader("Accept-Encoding", "identity");
     TlsPolicy::apply(request);
     QNetworkReply *reply = manager.post(request, body);
+    // A manager that is not this call's own keeps its replies: this one goes when
+    // the call is done with it.
+    const QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> replyDone(reply);
 
     const int waitResult = NetworkWait().wait(reply);
     if (waitResult == NetworkWait::TimedOut)
         return failTransport(QString::fromUtf8(timeoutText));
+    if (waitResult == NetworkWait::TooLarge)
+        return failTransport(QString::fromUtf8(tooLargeText));
     if (waitResult != NetworkWait::Finished)
         return failTransport(QString::fromUtf8(waitErrorText).arg(waitResult));
     if (reply->error() != QNetworkReply::NoError) {

@@ -9,6 +9,7 @@
 #include "GroupPage.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
+#include "PlainText.h"
 #include "RecordListPage.h"
 #include "User.h"
 
@@ -124,8 +125,9 @@ void DomainListPage::buildDomainTable(int groupID, bool append, int limit)
     if (caption.isEmpty())
         caption = tr("全部域名");
     caption = QStringLiteral("%1(%2)").arg(caption).arg(g_user.getGroupDmNum(groupID));
-    ui->label_domain_g_n->setText(ui->label_domain_g_n->fontMetrics().elidedText(
-        caption, Qt::ElideRight, ui->label_domain_g_n->width()));
+    PlainText::setLabel(ui->label_domain_g_n,
+                        ui->label_domain_g_n->fontMetrics().elidedText(
+                            PlainText::shortened(caption), Qt::ElideRight, ui->label_domain_g_n->width()));
 
     QTableWidget *table = ui->tableWidget;
     if (!append) {
@@ -211,8 +213,8 @@ void DomainListPage::insertDomainRow(int row, const Domain &dm)
     check->setMinimumWidth(20);
     check->setMaximumWidth(20);
     check->setStyleSheet(CheckStyle);
-    auto *name = new QPushButton(dm.domains, nameCell);
-    name->setToolTip(dm.domains);
+    auto *name = new QPushButton(PlainText::shortened(dm.domains), nameCell);
+    name->setToolTip(PlainText::toolTip(dm.domains));
     name->setStyleSheet(NameStyle);
     name->setCursor(Qt::PointingHandCursor);
     name->setMouseTracking(true);
