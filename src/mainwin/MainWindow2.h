@@ -8,12 +8,14 @@
 #include <QStringList>
 
 struct MainWindow2Form;
+class AccountPage;
 class BatchPage;
 class BusyOverlay;
 class DomainListPage;
 class GroupEditor;
 class GroupPage;
 class LineMenu;
+class MessagePage;
 class RecordListPage;
 class ClockTimer;
 class QMovie;
@@ -111,6 +113,24 @@ public slots:
     void on_pushButton_30_clicked();
     void on_pushButton_31_clicked();
     void on_pushButton_Rbat_clicked();
+    // message center (MessagePage)
+    void on_pushButton_36_clicked();
+    void on_pushButton_37_clicked();
+    void on_pushButton_38_clicked();
+    void on_tabWidget_currentChanged(int index);
+    void on_pushButton_chtab1_clicked();
+    void on_pushButton_chtab2_clicked();
+    void on_checkBox_msg_all_clicked();
+    void on_pushButton_msg_read_clicked();
+    void on_pushButton_msg_allread_clicked();
+    void on_pushButton_44_clicked();
+    void on_pushButton_39_clicked();
+    // settings and About pages (AccountPage)
+    void on_pushButton_21_clicked();
+    void on_pushButton_34_clicked();
+    void on_pushButton_18_clicked();
+    void on_pushButton_chkV_clicked();
+    void on_pushButton_35_clicked();
 
 public:
     DomainListPage *domainListPage() const { return domainList; }
@@ -119,6 +139,8 @@ public:
     RecordListPage *recordListPage() const { return records; }
     BatchPage *batchPage() const { return batch; }
     LineMenu *lineMenu() const { return lines; }
+    MessagePage *messagePage() const { return messages; }
+    AccountPage *accountPage() const { return account; }
 
 protected:
     bool event(QEvent *event) override;
@@ -141,4 +163,6 @@ private:
     RecordListPage *records = nullptr;
     BatchPage *batch = nullptr;
     LineMenu *lines = nullptr;
+    MessagePage *messages = nullptr;
+    AccountPage *account = nullptr;
 };
