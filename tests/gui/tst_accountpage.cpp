@@ -114,6 +114,10 @@ void TestAccountPage::updateCheck_data()
         << "2"
         << "httpmirror.localhost/zonary" << int(ModalBoxHelper::Ok) << ask.arg("2")
         << "http://httpmirror.localhost/zonary";
+    // Without an address of its own the service's web site is offered.
+    QTest::newRow("newer, no download address")
+        << "1.1"
+        << "" << int(ModalBoxHelper::Ok) << ask.arg("1.1") << sandbox->baseUrl();
     QTest::newRow("newer, declined") << "1.1" << dl << int(ModalBoxHelper::Cancel) << ask.arg("1.1") << "";
 }
 
