@@ -111,7 +111,7 @@ bool TestMessageCenter::start()
     window->show();
     return waitFor([this]() {
         return !g_user.informList.isEmpty() && page()->rowBoxes(ui()->gridLayout_8).size() > 0
-            && !ui()->frame_loading4->isVisible();
+            && ui()->frame_loading4->isHidden();
     });
 }
 
@@ -370,9 +370,15 @@ void TestMessageCenter::refreshRestsForTwoSeconds()
         QVERIFY(boxes.count() >= 2);
         QVERIFY(rowIds(ui()->gridLayout_8).isEmpty());
     }
+    // The busy frame goes 100 ms after the list was built, the button rests 2 s.
     const Changes seen = SimulatedTime::record(
-        [this]() { return ui()->pushButton_44->isEnabled() ? Enabled : Disabled; }, 2100);
-    QCOMPARE(seen, (Changes { { 0, Disabled }, { 2000, Enabled } }));
+        [this]() {
+            return (ui()->pushButton_44->isEnabled() ? Enabled : Disabled)
+                + (ui()->frame_loading4->isHidden() ? QString() : QStringLiteral(", busy"));
+        },
+        2100);
+    QCOMPARE(seen,
+             (Changes { { 0, Disabled + QStringLiteral(", busy") }, { 100, Disabled }, { 2000, Enabled } }));
 }
 
 void TestMessageCenter::contentIsShownByKind_data()
