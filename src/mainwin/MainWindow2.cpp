@@ -1,5 +1,6 @@
 #include "MainWindow2.h"
 
+#include "AccountPage.h"
 #include "AddDomainPage.h"
 #include "BatchPage.h"
 #include "BusyOverlay.h"
@@ -9,6 +10,7 @@
 #include "GroupPage.h"
 #include "LineMenu.h"
 #include "MainWindow2Form.h"
+#include "MessagePage.h"
 #include "RecordListPage.h"
 #include "User.h"
 
@@ -39,6 +41,8 @@ MainWindow2::MainWindow2(QWidget *parent)
     addDomains = new AddDomainPage(this, ui);
     batch = new BatchPage(this, ui);
     lines = new LineMenu(this);
+    messages = new MessagePage(this, ui);
+    account = new AccountPage(this, ui);
     setWindowFlags((windowFlags() ^ Qt::WindowTitleHint) | Qt::FramelessWindowHint);
     setUpInitialState();
     createOverlays();
@@ -278,4 +282,68 @@ void MainWindow2::on_tabWidget_bat_currentChanged(int index)
 void MainWindow2::on_pushButton_42_clicked()
 {
     batch->on_pushButton_42_clicked();
+}
+void MainWindow2::on_pushButton_36_clicked()
+{
+    messages->on_pushButton_36_clicked();
+}
+void MainWindow2::on_pushButton_37_clicked()
+{
+    messages->on_pushButton_37_clicked();
+}
+void MainWindow2::on_pushButton_38_clicked()
+{
+    messages->on_pushButton_38_clicked();
+}
+void MainWindow2::on_tabWidget_currentChanged(int index)
+{
+    messages->on_tabWidget_currentChanged(index);
+}
+void MainWindow2::on_pushButton_chtab1_clicked()
+{
+    messages->on_pushButton_chtab1_clicked();
+}
+void MainWindow2::on_pushButton_chtab2_clicked()
+{
+    messages->on_pushButton_chtab2_clicked();
+}
+void MainWindow2::on_checkBox_msg_all_clicked()
+{
+    messages->on_checkBox_msg_all_clicked();
+}
+void MainWindow2::on_pushButton_msg_read_clicked()
+{
+    messages->on_pushButton_msg_read_clicked();
+}
+void MainWindow2::on_pushButton_msg_allread_clicked()
+{
+    messages->on_pushButton_msg_allread_clicked();
+}
+void MainWindow2::on_pushButton_44_clicked()
+{
+    messages->on_pushButton_44_clicked();
+}
+void MainWindow2::on_pushButton_39_clicked()
+{
+    messages->on_pushButton_39_clicked();
+}
+void MainWindow2::on_pushButton_21_clicked()
+{
+    account->on_pushButton_21_clicked();
+}
+void MainWindow2::on_pushButton_34_clicked()
+{
+    account->on_pushButton_34_clicked();
+}
+void MainWindow2::on_pushButton_18_clicked()
+{
+    account->on_pushButton_18_clicked();
+}
+void MainWindow2::on_pushButton_chkV_clicked()
+{
+    account->on_pushButton_chkV_clicked();
+}
+void MainWindow2::on_pushButton_35_clicked()
+{
+    account->on_pushButton_35_clicked();
 }

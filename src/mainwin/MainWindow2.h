@@ -9,12 +9,14 @@
 
 struct MainWindow2Form;
 class AddDomainPage;
+class AccountPage;
 class BatchPage;
 class BusyOverlay;
 class DomainListPage;
 class GroupEditor;
 class GroupPage;
 class LineMenu;
+class MessagePage;
 class RecordListPage;
 class ClockTimer;
 class QMovie;
@@ -131,6 +133,24 @@ public slots:
     void on_pushButton_59_clicked();
     void on_tabWidget_bat_currentChanged(int index);
     void on_pushButton_42_clicked();
+    // message center (MessagePage)
+    void on_pushButton_36_clicked();
+    void on_pushButton_37_clicked();
+    void on_pushButton_38_clicked();
+    void on_tabWidget_currentChanged(int index);
+    void on_pushButton_chtab1_clicked();
+    void on_pushButton_chtab2_clicked();
+    void on_checkBox_msg_all_clicked();
+    void on_pushButton_msg_read_clicked();
+    void on_pushButton_msg_allread_clicked();
+    void on_pushButton_44_clicked();
+    void on_pushButton_39_clicked();
+    // settings and About pages (AccountPage)
+    void on_pushButton_21_clicked();
+    void on_pushButton_34_clicked();
+    void on_pushButton_18_clicked();
+    void on_pushButton_chkV_clicked();
+    void on_pushButton_35_clicked();
 
 public:
     DomainListPage *domainListPage() const { return domainList; }
@@ -140,6 +160,8 @@ public:
     AddDomainPage *addDomainPage() const { return addDomains; }
     BatchPage *batchPage() const { return batch; }
     LineMenu *lineMenu() const { return lines; }
+    MessagePage *messagePage() const { return messages; }
+    AccountPage *accountPage() const { return account; }
 
 protected:
     bool event(QEvent *event) override;
@@ -163,4 +185,6 @@ private:
     AddDomainPage *addDomains = nullptr;
     BatchPage *batch = nullptr;
     LineMenu *lines = nullptr;
+    MessagePage *messages = nullptr;
+    AccountPage *account = nullptr;
 };
