@@ -45,7 +45,8 @@ zonary_start_demo_sandbox() {
 
     # The first lines are port=, demo-email= and demo-password=.
     local _ fresh=""
-    for _ in $(seq 1 150); do
+    # A generous bound: seeding the demo data takes long on a loaded machine.
+    for _ in $(seq 1 1200); do
         if grep -q '^demo-password=' "$log" 2>/dev/null; then
             break
         fi
