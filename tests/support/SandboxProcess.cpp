@@ -4,8 +4,10 @@
 #include <QFile>
 
 namespace {
-constexpr int StartTimeoutMs = 15000;
-constexpr int AdminTimeoutMs = 30000;
+// Generous bounds: a start waits for a condition and usually takes a fraction of
+// a second, but seeding on a loaded machine (tests run in parallel) takes longer.
+constexpr int StartTimeoutMs = 90000;
+constexpr int AdminTimeoutMs = 90000;
 } // namespace
 
 SandboxProcess::SandboxProcess(const QString &seed, const QStringList &extraArgs)

@@ -22,7 +22,7 @@ public:
     void useDatabase(const QString &path) { m_dbPath = path; }
 
     // True once the port line (and, for the demo seed, the account lines) was read;
-    // waits up to about 15 seconds.
+    // waits up to a minute and a half.
     bool start();
     quint16 port() const { return m_port; }
     // The HTTPS port when the extra arguments asked for one ("--tls-port"), else 0.
