@@ -5,10 +5,13 @@
 #include "CommandLine.h"
 #include "Database.h"
 #include "DatabaseError.h"
+#include "QrConnectPages.h"
 #include "RequestLog.h"
 #include "Seed.h"
 #include "Server.h"
+#include "TlsMaterial.h"
 
+#include <QFileInfo>
 #include <QStringList>
 #include <csignal>
 #include <cstdio>
@@ -34,11 +37,13 @@ int bindServer(httplib::Server &http, const CommandLine &options, int port)
 
 // Stops the servers on SIGINT or SIGTERM. The stopSignals are blocked in every thread
 // and taken here with sigwait, so no work happens inside a signal handler.
-std::thread startSignalWatcher(sigset_t stopSignals, httplib::Server *http, httplib::Server *tls)
+std::thread startSignalWatcher(sigset_t stopSignals, httplib::Server *http, httplib::Server *tls,
+                               QrConnectPages *qr)
 {
-    return std::thread([stopSignals, http, tls] {
+    return std::thread([stopSignals, http, tls, qr] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
+        qr->stop();
         http->stop();
         if (tls)
             tls->stop();
@@ -62,22 +67,40 @@ int serve(const CommandLine &options)
         return 1;
     }
 
+    QrConnectPages qr(db, log, options.qrHoldMs);
     std::unique_ptr<httplib::SSLServer> tls;
     int tlsPort = -1;
+    QString tlsCa;
     if (options.tlsPort >= 0) {
-        tls = std::make_unique<httplib::SSLServer>(options.tlsCert.toLocal8Bit().constData(),
-                                                   options.tlsKey.toLocal8Bit().constData());
+        QString certFile = options.tlsCert;
+        QString keyFile = options.tlsKey;
+        if (certFile.isEmpty()) {
+            const TlsMaterial own = TlsMaterial::besideDatabase(options.dbPath);
+            QString error;
+            if (!own.ensure(&error)) {
+                std::fprintf(stderr, "zonary-sandbox: %s\n", error.toLocal8Bit().constData());
+                return 1;
+            }
+            certFile = own.serverCert;
+            keyFile = own.serverKey;
+            tlsCa = QFileInfo(own.caCert).absoluteFilePath();
+        }
+        tls = std::make_unique<httplib::SSLServer>(certFile.toLocal8Bit().constData(),
+                                                   keyFile.toLocal8Bit().constData());
         if (!tls->is_valid()) {
             std::fprintf(stderr, "zonary-sandbox: cannot load the TLS certificate or key\n");
             return 1;
         }
         server.install(*tls, QStringLiteral("https"));
+        qr.installPoll(*tls);
         tlsPort = bindServer(*tls, options, options.tlsPort);
         if (tlsPort < 0) {
             std::fprintf(stderr, "zonary-sandbox: cannot listen on TLS port %d\n", options.tlsPort);
             return 1;
         }
+        qr.installPages(*tls, tlsPort);
     }
+    qr.installPages(http, tlsPort);
 
     printLine(QStringLiteral("port=%1").arg(port));
     if (!demo.email.isEmpty()) {
@@ -86,6 +109,8 @@ int serve(const CommandLine &options)
     }
     if (tls)
         printLine(QStringLiteral("tls-port=%1").arg(tlsPort));
+    if (!tlsCa.isEmpty())
+        printLine(QStringLiteral("tls-ca=%1").arg(tlsCa));
     if (!options.logPath.isEmpty() && !log.openFile(options.logPath)) {
         std::fprintf(stderr, "zonary-sandbox: cannot write %s\n", options.logPath.toLocal8Bit().constData());
         return 1;
@@ -96,11 +121,12 @@ int serve(const CommandLine &options)
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
-    std::thread watcher = startSignalWatcher(stopSignals, &http, tls.get());
+    std::thread watcher = startSignalWatcher(stopSignals, &http, tls.get(), &qr);
     std::thread tlsThread;
     if (tls)
         tlsThread = std::thread([&tls] { tls->listen_after_bind(); });
     http.listen_after_bind();
+    qr.stop();
     if (tls)
         tls->stop();
     if (tlsThread.joinable())
