@@ -13,6 +13,8 @@
 
 #include <QFileInfo>
 #include <QStringList>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <httplib.h>
@@ -35,18 +37,41 @@ int bindServer(httplib::Server &http, const CommandLine &options, int port)
     return http.bind_to_port(host, port) ? port : -1;
 }
 
+// A server's listen loop as seen from the threads that may stop it.
+struct Listener
+{
+    httplib::Server *server = nullptr;
+    std::atomic<bool> done { false }; // the listen loop returned
+    std::atomic<bool> stopAsked { false };
+};
+
+// httplib's stop() does nothing to a server whose listen loop has not started yet,
+// so a stop asked for right after start-up would be lost and the process would
+// never end. Waits until the server listens (then stops it) or is done anyway.
+// Only the first caller stops; a server is stopped at most once.
+void stopOnceListening(Listener &listener)
+{
+    if (!listener.server || listener.stopAsked.exchange(true))
+        return;
+    while (!listener.done) {
+        if (listener.server->is_running()) {
+            listener.server->stop();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 // Stops the servers on SIGINT or SIGTERM. The stopSignals are blocked in every thread
 // and taken here with sigwait, so no work happens inside a signal handler.
-std::thread startSignalWatcher(sigset_t stopSignals, httplib::Server *http, httplib::Server *tls,
-                               QrConnectPages *qr)
+std::thread startSignalWatcher(sigset_t stopSignals, Listener *http, Listener *tls, QrConnectPages *qr)
 {
     return std::thread([stopSignals, http, tls, qr] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
         qr->stop();
-        http->stop();
-        if (tls)
-            tls->stop();
+        stopOnceListening(*http);
+        stopOnceListening(*tls);
     });
 }
 
@@ -121,14 +146,21 @@ int serve(const CommandLine &options)
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
-    std::thread watcher = startSignalWatcher(stopSignals, &http, tls.get(), &qr);
+    Listener httpListener;
+    httpListener.server = &http;
+    Listener tlsListener;
+    tlsListener.server = tls.get();
+    std::thread watcher = startSignalWatcher(stopSignals, &httpListener, &tlsListener, &qr);
     std::thread tlsThread;
     if (tls)
-        tlsThread = std::thread([&tls] { tls->listen_after_bind(); });
+        tlsThread = std::thread([&tls, &tlsListener] {
+            tls->listen_after_bind();
+            tlsListener.done = true;
+        });
     http.listen_after_bind();
+    httpListener.done = true;
     qr.stop();
-    if (tls)
-        tls->stop();
+    stopOnceListening(tlsListener);
     if (tlsThread.joinable())
         tlsThread.join();
     // Wakes the watcher when the server ended on its own.
