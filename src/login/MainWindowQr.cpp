@@ -51,13 +51,20 @@ QByteArray MainWindow::fetchPage(const QString &url, bool reencodeUtf8)
     QNetworkReply *reply = pageManager->get(request);
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // Set when the fetch was given up. The loop's exit code alone cannot tell: a
+    // reply aborted while it finishes still emits finished afterwards, whose quit()
+    // would overwrite the code.
+    bool gaveUp = false;
+    auto giveUp = [&](int code) {
+        gaveUp = true;
+        reply->abort();
+        loop.exit(code);
+    };
     // A page or picture larger than any the platform sends is given up, like a
     // failed fetch, before it fills memory.
     connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
-        if (received > QrConnectPage::MaxBytes || total > QrConnectPage::MaxBytes) {
-            reply->abort();
-            loop.exit(3);
-        }
+        if (received > QrConnectPage::MaxBytes || total > QrConnectPage::MaxBytes)
+            giveUp(3);
     });
 
     // Gives the fetch up when polling was stopped or the WeChat page was left.
@@ -67,8 +74,7 @@ QByteArray MainWindow::fetchPage(const QString &url, bool reencodeUtf8)
         const bool pollingStopped = qrTimer && !qrTimer->isActive()
             && qrTimer->property(phaseProperty).toString() == QLatin1String("to");
         if (pollingStopped || !weChatPageCurrent()) {
-            reply->abort();
-            loop.exit(2);
+            giveUp(2);
             watchdog.stop();
         }
     });
@@ -77,9 +83,13 @@ QByteArray MainWindow::fetchPage(const QString &url, bool reencodeUtf8)
     watchdog.stop();
 
     QByteArray body;
-    if (outcome == 0) {
+    if (outcome == 0 && !gaveUp) {
         body = reply->readAll();
-        if (reencodeUtf8)
+        // The size is checked once more on what was read, in case the reply ended
+        // without a progress report that showed it.
+        if (body.size() > QrConnectPage::MaxBytes)
+            body.clear();
+        else if (reencodeUtf8)
             body = QString::fromUtf8(body).toUtf8();
     }
     reply->deleteLater();
