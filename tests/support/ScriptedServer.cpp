@@ -130,6 +130,12 @@ Reply &Reply::withTrickle(int bytes, int intervalMs)
     return *this;
 }
 
+Reply &Reply::withoutLength()
+{
+    lengthUnknown = true;
+    return *this;
+}
+
 // ---- RecordedRequest
 
 QByteArray RecordedRequest::header(const QByteArray &name) const
@@ -384,7 +390,8 @@ void ScriptedServer::sendHeadersAndBody(QTcpSocket *socket, const Reply &reply)
         = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     for (const auto &h : reply.headers)
         head += h.first + ": " + h.second + "\r\n";
-    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (!reply.lengthUnknown)
+        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head);
     socket->flush();
