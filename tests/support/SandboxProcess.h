@@ -27,6 +27,8 @@ public:
     quint16 port() const { return m_port; }
     // The HTTPS port when the extra arguments asked for one ("--tls-port"), else 0.
     quint16 tlsPort() const { return m_tlsPort; }
+    // The sandbox's own CA file when it made its TLS certificate itself, else empty.
+    QString tlsCa() const { return m_tlsCa; }
     QString baseUrl() const;
     QString dbPath() const;
     QString demoEmail() const { return m_demoEmail; }
@@ -53,6 +55,7 @@ private:
     QProcess m_process;
     quint16 m_port = 0;
     quint16 m_tlsPort = 0;
+    QString m_tlsCa;
     QString m_demoEmail;
     QString m_demoPassword;
     QString m_startupOutput;
