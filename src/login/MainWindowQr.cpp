@@ -48,6 +48,9 @@ QByteArray MainWindow::fetchPage(const QString &url, bool reencodeUtf8)
 
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
     TlsPolicy::apply(request);
+    // Uncompressed only: the size bound counts what arrives, and a compressed
+    // page could expand far beyond it.
+    request.setRawHeader("Accept-Encoding", "identity");
     QNetworkReply *reply = pageManager->get(request);
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
