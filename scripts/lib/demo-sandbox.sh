@@ -62,6 +62,12 @@ zonary_start_demo_sandbox() {
     if [ -z "$ZONARY_SANDBOX_PORT" ] || [ -z "$ZONARY_DEMO_EMAIL" ] || [ -z "$fresh" ]; then
         echo "the sandbox did not start:" >&2
         cat "$log" >&2
+        if ! kill -0 "$ZONARY_SANDBOX_PID" 2>/dev/null; then
+            local status=0
+            wait "$ZONARY_SANDBOX_PID" 2>/dev/null || status=$?
+            echo "(it ended with status $status)" >&2
+            ZONARY_SANDBOX_PID=""
+        fi
         zonary_stop_demo_sandbox
         return 1
     fi
