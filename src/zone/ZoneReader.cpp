@@ -5,16 +5,13 @@
 #include <cstdio>
 #include <ldns/ldns.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
 struct RdfFree
 {
     void operator()(ldns_rdf *r) const { ldns_rdf_deep_free(r); }
-};
-struct ZoneFree
-{
-    void operator()(ldns_zone *z) const { ldns_zone_deep_free(z); }
 };
 struct FileClose
 {
@@ -100,28 +97,53 @@ ZoneReadResult read(const QString &zone, const QByteArray &input)
     std::unique_ptr<FILE, FileClose> fp(fmemopen(buffer.data(), static_cast<size_t>(buffer.size()), "r"));
     if (!fp)
         return failure(QObject::tr("The file could not be read."));
-    ldns_zone *parsed = nullptr;
+    // Record by record, as the library's own zone reader does, but keeping every
+    // record in our hands (so that an error frees them all) and never following
+    // $INCLUDE, which the library only reports at this level.
+    struct RrFree
+    {
+        void operator()(ldns_rr *rr) const { ldns_rr_free(rr); }
+    };
+    std::vector<std::unique_ptr<ldns_rr, RrFree>> records;
+    ldns_rdf *currentOrigin = ldns_rdf_clone(origin.get());
+    ldns_rdf *previousOwner = nullptr;
+    uint32_t defaultTtl = 600;
     int lineNr = 0; // the library counts the lines it has finished
-    const ldns_status status
-        = ldns_zone_new_frm_fp_l(&parsed, fp.get(), origin.get(), 600, LDNS_RR_CLASS_IN, &lineNr);
-    std::unique_ptr<ldns_zone, ZoneFree> z(parsed);
-    if (status != LDNS_STATUS_OK || !z)
+    ldns_status status = LDNS_STATUS_OK;
+    while (!std::feof(fp.get())) {
+        ldns_rr *rr = nullptr;
+        status = ldns_rr_new_frm_fp_l(&rr, fp.get(), &defaultTtl, &currentOrigin, &previousOwner, &lineNr);
+        if (status == LDNS_STATUS_OK) {
+            records.emplace_back(rr);
+            if (records.size() > static_cast<size_t>(MaxRecords))
+                break;
+        } else if (status != LDNS_STATUS_SYNTAX_EMPTY && status != LDNS_STATUS_SYNTAX_TTL
+                   && status != LDNS_STATUS_SYNTAX_ORIGIN) {
+            ldns_rr_free(rr);
+            break;
+        }
+        status = LDNS_STATUS_OK;
+    }
+    std::unique_ptr<ldns_rdf, RdfFree> originOwner(currentOrigin);
+    std::unique_ptr<ldns_rdf, RdfFree> previousOwnerOwner(previousOwner);
+    if (status == LDNS_STATUS_SYNTAX_INCLUDE)
+        return failure(QObject::tr("Line %1: $INCLUDE is refused; a zone file must not make the client read "
+                                   "other files.")
+                           .arg(lineNr),
+                       lineNr);
+    if (status != LDNS_STATUS_OK)
         return failure(
             QObject::tr("Line %1: %2").arg(lineNr).arg(QString::fromUtf8(ldns_get_errorstr_by_id(status))),
             lineNr);
+    if (records.size() > static_cast<size_t>(MaxRecords))
+        return failure(QObject::tr("The file has more than %1 records.").arg(MaxRecords));
+    if (records.empty())
+        return failure(QObject::tr("The file is not a zone file: it has no records."));
 
     ZoneReadResult result;
     QList<const ldns_rr *> rrs;
-    if (const ldns_rr *soa = ldns_zone_soa(z.get()))
-        rrs.append(soa);
-    const ldns_rr_list *list = ldns_zone_rrs(z.get());
-    const size_t count = list ? ldns_rr_list_rr_count(list) : 0;
-    if (count > static_cast<size_t>(MaxRecords))
-        return failure(QObject::tr("The file has more than %1 records.").arg(MaxRecords));
-    for (size_t i = 0; i < count; ++i)
-        rrs.append(ldns_rr_list_rr(list, i));
-    if (rrs.isEmpty())
-        return failure(QObject::tr("The file is not a zone file: it has no records."));
+    for (const auto &rr : records)
+        rrs.append(rr.get());
 
     const QString suffix = QLatin1Char('.') + zoneName;
     for (const ldns_rr *rr : qAsConst(rrs)) {
