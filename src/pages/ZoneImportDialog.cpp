@@ -5,6 +5,7 @@
 #include "ResultList.h"
 #include "User.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -122,10 +123,7 @@ ZoneImportDialog::ZoneImportDialog(const EntityRef &domain, const QString &domai
             [this] { applyButton->setEnabled(!isRunning && checkedCount() > 0); });
     connect(applyButton, &QPushButton::clicked, this, &ZoneImportDialog::apply);
     connect(stopButton, &QPushButton::clicked, this, [this] { mustStop = true; });
-    connect(closeButton, &QPushButton::clicked, this, [this] {
-        mustStop = true;
-        close();
-    });
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -188,7 +186,7 @@ void ZoneImportDialog::apply()
             break;
         applyItem(item);
         ++sent;
-        // The dialog may have been closed and deleted while the call waited.
+        // Only the destruction of the main window takes the dialog away meanwhile.
         if (!self)
             return;
     }
@@ -201,6 +199,19 @@ void ZoneImportDialog::apply()
             dm->recordsStale = true;
         emit applied();
     }
+    if (self && closeWhenStopped)
+        close();
+}
+
+void ZoneImportDialog::closeEvent(QCloseEvent *event)
+{
+    if (isRunning) {
+        mustStop = true;
+        closeWhenStopped = true;
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void ZoneImportDialog::applyItem(QTreeWidgetItem *item)

@@ -36,6 +36,11 @@ signals:
     // After a run that sent at least one change.
     void applied();
 
+protected:
+    // While a run waits for the service the dialog stays: closing then stops the
+    // run and closes the dialog after the call under way.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void apply();
     void applyItem(QTreeWidgetItem *item);
@@ -54,4 +59,5 @@ private:
     QTextEdit *failList = nullptr;
     bool isRunning = false;
     bool mustStop = false;
+    bool closeWhenStopped = false;
 };

@@ -19,6 +19,7 @@ private slots:
     void exportThenImportChangesNothing();
     void importAddsRecord();
     void refusedFileChangesNothing();
+    void roundTripIntoEmptyDomain();
 
 private:
     // Makes both file buttons use this path instead of asking.
@@ -151,6 +152,58 @@ void TestZoneFiles::refusedFileChangesNothing()
     QVERIFY2(box.text().contains(QStringLiteral("Line 2")), qPrintable(box.text()));
     QVERIFY(!dialog());
     QCOMPARE(writeRequests(), before);
+}
+
+namespace {
+// The record lines of an exported file (no comments or directives), sorted.
+QStringList recordLines(const QString &text)
+{
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (!line.isEmpty() && !line.startsWith(QLatin1Char(';')) && !line.startsWith(QLatin1Char('$')))
+            lines.append(line);
+    }
+    lines.sort();
+    return lines;
+}
+} // namespace
+
+void TestZoneFiles::roundTripIntoEmptyDomain()
+{
+    const QString target = QStringLiteral("zoneround.com");
+    QVERIFY2(g_user.addDomain(target), qPrintable(g_user.lastError));
+    QVERIFY(g_user.getDomain() > 0);
+    QVERIFY(fixture.open(RecordPageFixture::businessDomain()));
+    QString text = exportShown();
+    // Two TXT values that need quoting, escaping and more than ASCII, written as the
+    // export writes them.
+    text += QStringLiteral("q\t600\tIN\tTXT\t\"a \\\"quoted\\\" value & + % = x\"\n"
+                           "zh\t600\tIN\tTXT\t\"中文 记录 with spaces\"\n");
+    text.replace(QStringLiteral("$ORIGIN harbor.cn."), QStringLiteral("$ORIGIN zoneround.com."));
+    const QString path = dir.filePath(QStringLiteral("harbor.zone"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+    file.close();
+
+    Domain *dm = fixture.open(target);
+    QVERIFY(dm);
+    QVERIFY(dm->records.isEmpty());
+    QTest::mouseClick(fixture.ui()->pushButton_zoneImport, Qt::LeftButton);
+    QVERIFY(dialog());
+    QCOMPARE(dialog()->checkedCount(), recordLines(text).size());
+    QTest::mouseClick(inDialog<QPushButton>("pushButton_zoneApply"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !dialog()->running(); }, 30000));
+    QVERIFY2(inDialog<QTextEdit>("textEdit_zoneFail")->toPlainText().isEmpty(),
+             qPrintable(inDialog<QTextEdit>("textEdit_zoneFail")->toPlainText()));
+    dialog()->close();
+
+    const QString again = dir.filePath(QStringLiteral("again.zone"));
+    useFile(again);
+    QTest::mouseClick(fixture.ui()->pushButton_zoneExport, Qt::LeftButton);
+    QFile copy(again);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(recordLines(QString::fromUtf8(copy.readAll())), recordLines(text));
 }
 
 QTEST_MAIN(TestZoneFiles)
