@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 
 class TestZoneFiles : public QObject
@@ -20,8 +21,13 @@ private slots:
     void importAddsRecord();
     void refusedFileChangesNothing();
     void roundTripIntoEmptyDomain();
+    void refusedRecordIsReportedAndTheRestGoOn();
+    void stopLeavesTheRestUnsent();
 
 private:
+    // Exports the business domain, appends these lines, and opens the import preview.
+    bool previewWith(const QString &extra);
+    QStringList hostsOnServer(const QStringList &hosts);
     // Makes both file buttons use this path instead of asking.
     void useFile(const QString &path)
     {
@@ -204,6 +210,65 @@ void TestZoneFiles::roundTripIntoEmptyDomain()
     QFile copy(again);
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(recordLines(QString::fromUtf8(copy.readAll())), recordLines(text));
+}
+
+bool TestZoneFiles::previewWith(const QString &extra)
+{
+    if (!fixture.open(RecordPageFixture::businessDomain()))
+        return false;
+    const QString text = exportShown();
+    QFile file(dir.filePath(QStringLiteral("harbor.zone")));
+    if (text.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write((text + extra).toUtf8());
+    file.close();
+    QTest::mouseClick(fixture.ui()->pushButton_zoneImport, Qt::LeftButton);
+    return dialog() != nullptr;
+}
+
+QStringList TestZoneFiles::hostsOnServer(const QStringList &hosts)
+{
+    QStringList found;
+    for (const Record &r : fixture.serverRecords(g_user.domain2ptr(RecordPageFixture::businessDomain()))) {
+        if (hosts.contains(r.record))
+            found.append(r.record);
+    }
+    found.sort();
+    return found;
+}
+
+void TestZoneFiles::refusedRecordIsReportedAndTheRestGoOn()
+{
+    // An address beside the demo's www alias is refused by the service.
+    QVERIFY(previewWith(QStringLiteral("ok1 IN A 192.0.2.61\nwww IN A 192.0.2.62\nok2 IN A 192.0.2.63\n")));
+    QCOMPARE(dialog()->checkedCount(), 3);
+    QTest::mouseClick(inDialog<QPushButton>("pushButton_zoneApply"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !dialog()->running(); }, 20000));
+    const QStringList ok = inDialog<QTextEdit>("textEdit_zoneOk")->toPlainText().split('\n');
+    const QStringList failed = inDialog<QTextEdit>("textEdit_zoneFail")->toPlainText().split('\n');
+    QCOMPARE(ok.size(), 2);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed[0].startsWith(QStringLiteral("www.harbor.cn")), qPrintable(failed[0]));
+    QVERIFY2(
+        failed[0].endsWith(QStringLiteral("解析记录已存在或者存在相同主机头，相同线路的A记录或者CNAME记录")),
+        qPrintable(failed[0]));
+    QCOMPARE(hostsOnServer({ "ok1", "ok2" }), QStringList({ "ok1", "ok2" }));
+}
+
+void TestZoneFiles::stopLeavesTheRestUnsent()
+{
+    QVERIFY(previewWith(QStringLiteral("s1 IN A 192.0.2.71\ns2 IN A 192.0.2.72\ns3 IN A 192.0.2.73\n")));
+    QPushButton *stop = inDialog<QPushButton>("pushButton_zoneStop");
+    QVERIFY(!stop->isEnabled());
+    // Clicked while the first record's call waits for the service.
+    QTimer::singleShot(0, stop, [stop] {
+        QVERIFY(stop->isEnabled());
+        QTest::mouseClick(stop, Qt::LeftButton);
+    });
+    QTest::mouseClick(inDialog<QPushButton>("pushButton_zoneApply"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !dialog()->running(); }, 20000));
+    QCOMPARE(inDialog<QTextEdit>("textEdit_zoneFail")->toPlainText(), QStringLiteral("已停止：2 条未执行"));
+    QCOMPARE(hostsOnServer({ "s1", "s2", "s3" }), QStringList({ "s1" }));
 }
 
 QTEST_MAIN(TestZoneFiles)
