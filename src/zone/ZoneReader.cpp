@@ -2,6 +2,9 @@
 
 #include <QObject>
 #include <QRegularExpression>
+#include <QVector>
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <ldns/ldns.h>
 #include <memory>
@@ -69,6 +72,85 @@ int includeLine(const QByteArray &text)
     return 0;
 }
 
+// What one pass over the text finds before the library reads it: where each
+// record or directive starts (a line with something on it outside a comment, not
+// inside parentheses opened earlier), and the first line whose quoted text is
+// still open at the line's end. The library would take such a text up to the line
+// end, or read the next lines into it; a text in quotes never holds a raw line
+// break, so the file is refused instead. Escapes (\" and the like), quotes inside
+// comments and parentheses inside quotes are skipped as the zone file syntax says.
+struct TextScan
+{
+    QVector<int> entryLines;
+    int openQuoteLine = 0;
+
+    // The first line of the record that ends on `line`.
+    int entryStart(int line) const
+    {
+        const auto after = std::upper_bound(entryLines.cbegin(), entryLines.cend(), line);
+        return after == entryLines.cbegin() ? line : *(after - 1);
+    }
+};
+
+TextScan scan(const QByteArray &text)
+{
+    TextScan result;
+    int line = 1;
+    int depth = 0;
+    int depthAtLineStart = 0;
+    bool quoted = false;
+    bool comment = false;
+    bool lineHasContent = false;
+    auto content = [&] {
+        if (!lineHasContent && depthAtLineStart == 0)
+            result.entryLines.append(line);
+        lineHasContent = true;
+    };
+    for (int i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            if (quoted) {
+                result.openQuoteLine = line;
+                return result;
+            }
+            ++line;
+            comment = false;
+            lineHasContent = false;
+            depthAtLineStart = depth;
+            continue;
+        }
+        if (comment)
+            continue;
+        // An escaped line break is still a line break inside the quotes.
+        if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
+            content();
+            ++i;
+            continue;
+        }
+        if (quoted) {
+            quoted = c != '"';
+            continue;
+        }
+        if (c == '"') {
+            content();
+            quoted = true;
+        } else if (c == ';') {
+            comment = true;
+        } else if (c == '(') {
+            content();
+            ++depth;
+        } else if (c == ')') {
+            content();
+            depth = qMax(0, depth - 1);
+        } else if (!std::isspace(static_cast<unsigned char>(c))) {
+            content();
+        }
+    }
+    if (quoted)
+        result.openQuoteLine = line;
+    return result;
+}
+
 } // namespace
 
 namespace ZoneFile {
@@ -94,6 +176,13 @@ ZoneReadResult read(const QString &zone, const QByteArray &input)
     QByteArray buffer = input;
     if (buffer.isEmpty() || !buffer.endsWith('\n'))
         buffer.append('\n');
+    const TextScan layout = scan(buffer);
+    if (layout.openQuoteLine)
+        return failure(QObject::tr("Line %1: a quoted text is not closed on its line; text in quotes cannot "
+                                   "run across lines (close it and start a new quoted string on the next "
+                                   "line, inside parentheses).")
+                           .arg(layout.openQuoteLine),
+                       layout.openQuoteLine);
     std::unique_ptr<FILE, FileClose> fp(fmemopen(buffer.data(), static_cast<size_t>(buffer.size()), "r"));
     if (!fp)
         return failure(QObject::tr("The file could not be read."));
@@ -131,10 +220,17 @@ ZoneReadResult read(const QString &zone, const QByteArray &input)
                                    "other files.")
                            .arg(lineNr),
                        lineNr);
-    if (status != LDNS_STATUS_OK)
-        return failure(
-            QObject::tr("Line %1: %2").arg(lineNr).arg(QString::fromUtf8(ldns_get_errorstr_by_id(status))),
-            lineNr);
+    if (status != LDNS_STATUS_OK) {
+        // The library counts the lines of the whole record before it parses it, so
+        // an error is given at the record's first line, with its extent.
+        const QString why = QString::fromUtf8(ldns_get_errorstr_by_id(status));
+        const int first = layout.entryStart(lineNr);
+        if (first < lineNr)
+            return failure(
+                QObject::tr("Line %1 (the record on lines %1 to %2): %3").arg(first).arg(lineNr).arg(why),
+                first);
+        return failure(QObject::tr("Line %1: %2").arg(lineNr).arg(why), lineNr);
+    }
     if (records.size() > static_cast<size_t>(MaxRecords))
         return failure(QObject::tr("The file has more than %1 records.").arg(MaxRecords));
     if (records.empty())

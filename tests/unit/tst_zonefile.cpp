@@ -92,7 +92,7 @@ void ZoneFileTest::roundTrip_data()
         entry("s", "TXT", "  leading and trailing spaces  "),
         entry("sym", "TXT", "a&b+c%20=d;e(f)g$h@i"),
         entry("zh", "TXT", "中文解析记录 测试"),
-        entry("ctl", "TXT", QStringLiteral("tab\there")),
+        entry("ctl", "TXT", QStringLiteral("tab\there\nand a line break")),
     };
     QTest::newRow("deep and wildcard hosts")
         << QList<ZoneEntry> { entry("a.b.c", "A", "192.0.2.1"), entry("*", "A", "192.0.2.2"),
@@ -160,13 +160,15 @@ void ZoneFileTest::relativeNamesAndUnsupportedTypes()
                             "_sip._tcp IN SRV 10 5 5060 sip\n"
                             "multi IN TXT ( \"one\"\n"
                             "               \"two\" )\n"
-                            "www IN CNAME target ; a duplicate is read once\n";
+                            "www IN CNAME target ; a duplicate is read once\n"
+                            "note IN TXT ( \"x;y\\\"(\" ; a comment with \" and (\n"
+                            "              \"z\" )\n";
     const ZoneReadResult read = ZoneFile::read("example.com", text);
     QVERIFY2(read.ok, qPrintable(read.error));
     QCOMPARE(describe(read.entries),
              describe({ entry("www", "CNAME", "target.example.com", 300),
                         entry("@", "MX", "mail.example.com", 60, 5), entry("mail", "A", "192.0.2.9", 300),
-                        entry("multi", "TXT", "onetwo", 300) }));
+                        entry("multi", "TXT", "onetwo", 300), entry("note", "TXT", "x;y\"(z", 300) }));
     QCOMPARE(read.unsupported, QStringList({ "@ SOA", "_sip._tcp SRV" }));
 }
 
@@ -192,6 +194,37 @@ void ZoneFileTest::badInput_data()
                                  << "Line 4" << 4;
     QTest::newRow("unknown type") << QByteArray("@ IN A 192.0.2.1\nwww IN BOGUS x\n") << "Line 2" << 2;
     QTest::newRow("html") << QByteArray("<html>\n<body>hello</body>\n</html>\n") << "Line 1" << 1;
+    // A quoted text is closed on the line where it opens; the library would cut it
+    // at the line end or read the following lines into it.
+    QTest::newRow("quote runs across lines")
+        << QByteArray("@ IN A 192.0.2.1\nwww IN TXT \"hello\nworld\"\nx IN A 192.0.2.2\n")
+        << "Line 2: a quoted" << 2;
+    QTest::newRow("quote runs into a record")
+        << QByteArray("$TTL 60\nwww IN TXT \"hello\nx IN A 192.0.2.2\"\ny IN A 192.0.2.3\n")
+        << "Line 2: a quoted" << 2;
+    QTest::newRow("quote never closed, no final line break")
+        << QByteArray("@ IN A 192.0.2.1\nwww IN TXT \"hello") << "Line 2: a quoted" << 2;
+    QTest::newRow("quote runs across lines inside parentheses")
+        << QByteArray("@ IN A 192.0.2.1\nwww IN TXT ( \"hello\n world\" )\n") << "Line 2: a quoted" << 2;
+    QTest::newRow("escaped quote leaves the text open")
+        << QByteArray("www IN TXT \"a \\\" b\nx IN A 192.0.2.2\n") << "Line 1: a quoted" << 1;
+    QTest::newRow("escaped line break inside quotes")
+        << QByteArray("www IN TXT \"a\\\nb\"\n") << "Line 1: a quoted" << 1;
+    // A record over several lines is reported at its first line.
+    QTest::newRow("record over lines, error at its end")
+        << QByteArray("@ IN A 192.0.2.1\n\nmx IN MX ( 10\n   mail\n   extra )\nx IN A 192.0.2.2\n")
+        << "Line 3 (the record on lines 3 to 5):" << 3;
+    QTest::newRow("record over lines after comments, quotes and parentheses")
+        << QByteArray("$TTL 60\n"
+                      "@ IN SOA ns1 host (\n"
+                      "   1 7200 3600 1209600 300 )\n"
+                      "; a comment with \" and ( in it\n"
+                      "txt IN TXT ( \"a;b(\" ; note \"\n"
+                      "     \"c\" )\n"
+                      "w IN A (\n"
+                      "\n"
+                      "   999.1.1.1 )\n")
+        << "Line 7 (the record on lines 7 to 9):" << 7;
 }
 
 void ZoneFileTest::badInput()
