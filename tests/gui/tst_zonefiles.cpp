@@ -23,6 +23,7 @@ private slots:
     void roundTripIntoEmptyDomain();
     void refusedRecordIsReportedAndTheRestGoOn();
     void stopLeavesTheRestUnsent();
+    void unmanagedTypesAreShownAndNeverSent();
 
 private:
     // Exports the business domain, appends these lines, and opens the import preview.
@@ -269,6 +270,40 @@ void TestZoneFiles::stopLeavesTheRestUnsent()
     QVERIFY(QTest::qWaitFor([&] { return !dialog()->running(); }, 20000));
     QCOMPARE(inDialog<QTextEdit>("textEdit_zoneFail")->toPlainText(), QStringLiteral("已停止：2 条未执行"));
     QCOMPARE(hostsOnServer({ "s1", "s2", "s3" }), QStringList({ "s1" }));
+}
+
+void TestZoneFiles::unmanagedTypesAreShownAndNeverSent()
+{
+    QVERIFY(previewWith(QStringLiteral("_sip._tcp IN SRV 10 5 5060 sip\n"
+                                       "@ IN CAA 0 issue \"ca.example.net\"\n"
+                                       "n1 IN A 192.0.2.81\n")));
+    QTreeWidget *tree = inDialog<QTreeWidget>("tree_zonePreview");
+    QVERIFY(tree);
+    QTreeWidgetItem *section = nullptr;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        if (tree->topLevelItem(i)->text(0).startsWith(QStringLiteral("不支持的记录类型，忽略")))
+            section = tree->topLevelItem(i);
+    }
+    QVERIFY(section);
+    QCOMPARE(section->text(0), QStringLiteral("不支持的记录类型，忽略 (2)"));
+    QCOMPARE(section->childCount(), 2);
+    QCOMPARE(section->child(0)->text(0), QStringLiteral("_sip._tcp SRV"));
+    QCOMPARE(section->child(1)->text(0), QStringLiteral("@ CAA"));
+    for (int i = 0; i < section->childCount(); ++i)
+        QVERIFY(section->child(i)->data(0, Qt::CheckStateRole).isNull());
+    QCOMPARE(dialog()->checkedCount(), 1);
+
+    const int creates = fixture.requestsTo("/api/record/create/");
+    const int before = writeRequests();
+    QTest::mouseClick(inDialog<QPushButton>("pushButton_zoneApply"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !dialog()->running(); }, 20000));
+    QVERIFY(inDialog<QTextEdit>("textEdit_zoneFail")->toPlainText().isEmpty());
+    const QStringList ok = inDialog<QTextEdit>("textEdit_zoneOk")->toPlainText().split('\n');
+    QCOMPARE(ok.size(), 1);
+    QVERIFY2(ok[0].startsWith(QStringLiteral("n1.harbor.cn")), qPrintable(ok[0]));
+    QCOMPARE(fixture.requestsTo("/api/record/create/"), creates + 1);
+    QCOMPARE(writeRequests(), before + 1);
+    QCOMPARE(hostsOnServer({ "n1", "_sip._tcp" }), QStringList({ "n1" }));
 }
 
 QTEST_MAIN(TestZoneFiles)
