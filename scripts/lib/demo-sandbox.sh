@@ -95,6 +95,44 @@ zonary_start_demo_sandbox() {
     fi
 }
 
+# zonary_wait_demo_tls LOG
+#
+# Waits for a sandbox started with --tls-port to report its TLS port and the CA
+# of that port's certificate (made on its first start, kept beside its database)
+# in LOG, and sets
+#   ZONARY_SANDBOX_TLS_PORT  the TLS port (the QR sign-in's status poll)
+#   ZONARY_DEMO_TLS_CA       the CA file the client must trust for it
+# Returns non-zero (the log on stderr) when it does not report them.
+zonary_wait_demo_tls() {
+    local log=$1 _
+    ZONARY_SANDBOX_TLS_PORT=""
+    ZONARY_DEMO_TLS_CA=""
+    for _ in $(seq 1 50); do
+        ZONARY_DEMO_TLS_CA=$(sed -n 's/^tls-ca=//p' "$log" | head -n 1)
+        [ -n "$ZONARY_DEMO_TLS_CA" ] && break
+        sleep 0.1
+    done
+    ZONARY_SANDBOX_TLS_PORT=$(sed -n 's/^tls-port=//p' "$log" | head -n 1)
+    if [ -z "$ZONARY_DEMO_TLS_CA" ] || [ -z "$ZONARY_SANDBOX_TLS_PORT" ]; then
+        echo "the sandbox did not open its TLS port:" >&2
+        cat "$log" >&2
+        return 1
+    fi
+}
+
+# zonary_export_demo_client_env PORT CA
+#
+# Exports what points the client at the sandbox on 127.0.0.1:PORT: its service,
+# web pages and WeChat QR-connect pages, and its CA as an extra trusted root for
+# the QR status poll over TLS (verified like any service certificate).
+zonary_export_demo_client_env() {
+    local port=$1 ca=$2
+    export ZONARY_API_BASE_URL="http://127.0.0.1:$port"
+    export ZONARY_SITE_BASE_URL="http://127.0.0.1:$port"
+    export ZONARY_WECHAT_BASE_URL="http://127.0.0.1:$port"
+    export ZONARY_EXTRA_CA_CERTS="$ca"
+}
+
 # Stops the sandbox that zonary_start_demo_sandbox started and waits for it.
 zonary_stop_demo_sandbox() {
     if [ -n "${ZONARY_SANDBOX_PID:-}" ]; then
