@@ -72,5 +72,7 @@ private:
     QString qrPollUrl;
     QString qrLast;
     bool qrPollConnected = false;
+    // Whether qrTimer waits longer after a poll that got no answer.
+    bool qrPollSlowed = false;
     QNetworkAccessManager *pageManager = nullptr;
 };

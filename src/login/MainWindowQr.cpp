@@ -20,6 +20,11 @@ namespace {
 // is armed, "to" at the start of every poll.
 const char *const phaseProperty = "RP";
 
+// The QR timer's pace: a poll as soon as the last one is answered, or, after a
+// poll that got no answer, a pause first.
+constexpr int QrPollIntervalMs = 1;
+constexpr int QrPollRetryMs = 1000;
+
 // QR-connect page statuses reported by the poll.
 enum QrStatus {
     QrExpired = 402,
@@ -138,7 +143,8 @@ void MainWindow::doQRCode()
         connect(qrTimer, &ClockTimer::timeout, this, [this, oauthState]() { pollQrStatus(oauthState); });
         qrPollConnected = true;
     }
-    qrTimer->start(1);
+    qrPollSlowed = false;
+    qrTimer->start(QrPollIntervalMs);
 }
 
 void MainWindow::showQrImage(const QByteArray &imageBytes)
@@ -162,7 +168,22 @@ void MainWindow::pollQrStatus(const QString &oauthState)
     const QByteArray body = fetchPage(url, true);
     // A click on the picture during the wait loads a new code; this answer is
     // about the old one.
-    if (body.isEmpty() || !weChatPageCurrent() || url.left(qrPollUrl.size()) != qrPollUrl)
+    const bool stale = !weChatPageCurrent() || url.left(qrPollUrl.size()) != qrPollUrl;
+    if (body.isEmpty()) {
+        // No answer (no connection, a certificate refused): the next poll waits a
+        // moment instead of following on the next millisecond, which would spin
+        // the processor and flood the server for as long as the failure lasts.
+        if (!stale && qrTimer->isActive() && !qrPollSlowed) {
+            qrPollSlowed = true;
+            qrTimer->start(QrPollRetryMs);
+        }
+        return;
+    }
+    if (qrPollSlowed && qrTimer->isActive()) {
+        qrPollSlowed = false;
+        qrTimer->start(QrPollIntervalMs);
+    }
+    if (stale)
         return;
 
     const QrConnectPage::Status reply = QrConnectPage::status(QString::fromUtf8(body));

@@ -40,6 +40,7 @@ private slots:
     void refusedCodeShowsTextAndFreshQr();
     void pendingDeviceShowsPromptAndFreshQr();
     void leavingTabAbortsPollAndStopsTimer();
+    void unansweredPollWaitsBeforeTheNext();
 
 private:
     bool start(int holdMs);
@@ -335,6 +336,53 @@ void TestLoginQr::leavingTabAbortsPollAndStopsTimer()
     QVERIFY(qrShown(window));
     QCOMPARE(pageLoads(), 2);
     QVERIFY(qrTimer(window)->isActive());
+}
+
+// A poll that gets no answer (here: the sandbox's certificate is no longer
+// trusted) is not followed by another on the next millisecond but after a pause;
+// the first answered poll brings the quick pace back.
+void TestLoginQr::unansweredPollWaitsBeforeTheNext()
+{
+    MainWindow window;
+    window.show();
+    openWeChatTab(window);
+    QVERIFY(qrShown(window));
+    pollOnce();
+    QCOMPARE(polls().size(), 1);
+
+    // Every status poll the window sends, answered or not.
+    int pollsSent = 0;
+    const QList<QNetworkAccessManager *> managers = window.findChildren<QNetworkAccessManager *>();
+    for (QNetworkAccessManager *manager : managers) {
+        connect(manager, &QNetworkAccessManager::finished, &window, [&pollsSent](QNetworkReply *reply) {
+            pollsSent += reply->url().path() == QLatin1String("/connect/l/qrconnect");
+        });
+    }
+    // New connections after each change of trust, so that it applies to the next poll.
+    const auto trust = [&managers](const QString &extraCa) {
+        TlsPolicy::useExtraRoots(extraCa);
+        for (QNetworkAccessManager *manager : managers)
+            manager->clearConnectionCache();
+    };
+    trust(QString());
+    pollOnce();
+    QCOMPARE(pollsSent, 1);
+    QCOMPARE(polls().size(), 1);
+    QCOMPARE(qrText(window), QrPrompt);
+    QVERIFY(qrTimer(window)->isActive());
+
+    trust(fixture->sandbox->tlsCa());
+    SimulatedTime::advance(990);
+    QCOMPARE(pollsSent, 1);
+    // The retry comes about a second after the unanswered poll.
+    for (int ms = 0; ms < 20 && pollsSent == 1; ++ms)
+        SimulatedTime::advance(1);
+    QCOMPARE(pollsSent, 2);
+    QCOMPARE(polls().size(), 2);
+    // Answered again: the next poll follows at once.
+    pollOnce();
+    QCOMPARE(pollsSent, 3);
+    QCOMPARE(polls().size(), 3);
 }
 
 QTEST_MAIN(TestLoginQr)
