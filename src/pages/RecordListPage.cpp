@@ -114,17 +114,25 @@ void RecordListPage::showRecords(Domain *dm)
 
     ui->stacked_3->setCurrentWidget(ui->page_record);
 
+    // All rows are made at once and filled with updates off, so that no row costs
+    // a walk over the rows before it (finding its row, re-laying out the cell
+    // widgets, moving persistent indexes) and the table is laid out once.
+    const int count = dm->records.size();
+    if (count > RowsBeforeNarrowing)
+        table->setColumnWidth(Actions, NarrowActionsWidth);
+    table->setUpdatesEnabled(false);
+    table->setRowCount(count);
     // Const access: a non-const walk could detach the list and move the records.
-    for (const Record &record : qAsConst(dm->records)) {
-        auto *rec = const_cast<Record *>(&record);
-        const int row = table->rowCount();
-        table->insertRow(row);
+    const QList<Record> &records = qAsConst(dm->records);
+    for (int row = 0; row < count; ++row) {
+        auto *rec = const_cast<Record *>(&records.at(row));
         auto *item = new QTableWidgetItem;
         item->setData(RecordRole, QVariant::fromValue(rec));
         item->setData(RecordIDRole, rec->recordID);
         table->setVerticalHeaderItem(row, item);
-        showRecordRow(rec);
+        buildDisplayRow(row, rec, dm, false);
     }
+    table->setUpdatesEnabled(true);
 }
 
 QList<Record *> RecordListPage::checkedRecords() const
@@ -315,6 +323,16 @@ QPushButton *cellButton(const QString &text, const char *style)
     return button;
 }
 
+// The row pictures, decoded and scaled once for all rows.
+QIcon rowIcon(const QString &picture)
+{
+    static QHash<QString, QIcon> icons;
+    auto it = icons.find(picture);
+    if (it == icons.end())
+        it = icons.insert(picture, QIcon(QPixmap(picture).scaled(IconSide, IconSide, Qt::KeepAspectRatio)));
+    return it.value();
+}
+
 QPushButton *iconButton(const QString &picture, const QString &toolTip)
 {
     auto *button = new QPushButton;
@@ -322,7 +340,7 @@ QPushButton *iconButton(const QString &picture, const QString &toolTip)
     button->setStyleSheet(QString::fromUtf8(IconButtonStyle));
     button->setToolTip(toolTip);
     button->setIconSize(QSize(IconSide, IconSide));
-    button->setIcon(QPixmap(picture).scaled(IconSide, IconSide, Qt::KeepAspectRatio));
+    button->setIcon(rowIcon(picture));
     return button;
 }
 
