@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -31,6 +32,8 @@ namespace {
 constexpr int FirstBuildLastRow = 30;
 // Beyond this row a build lets other handlers run after every row.
 constexpr int RowsBeforeYielding = 12;
+// Rows added between two turns of the event loop.
+constexpr int RowsPerBatch = 100;
 constexpr int RowHeight = 50;
 constexpr int HeaderHeight = 40;
 constexpr int NameColumnWidth = 480;
@@ -57,9 +60,16 @@ constexpr int RowRole = Qt::UserRole + 1;
 constexpr int CellWidgetRole = Qt::UserRole + 2;
 constexpr int PartnerRole = Qt::UserRole + 5;
 
+// The row pictures, decoded and scaled once for all rows.
 QIcon scaledIcon(const QString &path, const QSize &size)
 {
-    return QIcon(QPixmap(path).scaled(size, Qt::KeepAspectRatio, Qt::FastTransformation));
+    static QHash<QString, QIcon> icons;
+    const QString key = QStringLiteral("%1@%2x%3").arg(path).arg(size.width()).arg(size.height());
+    auto it = icons.find(key);
+    if (it == icons.end())
+        it = icons.insert(key,
+                          QIcon(QPixmap(path).scaled(size, Qt::KeepAspectRatio, Qt::FastTransformation)));
+    return it.value();
 }
 
 QPushButton *createIconButton(QWidget *parent)
@@ -142,25 +152,49 @@ void DomainListPage::buildDomainTable(int groupID, bool append, int limit)
     const int generation = ++buildGeneration;
     g_user.tableBuilding = 1;
     g_user.currentGroupID = groupID;
-    for (int i = g_user.nextDomainIndex; i < g_user.domainList.size(); ++i) {
-        const int row = table->rowCount();
-        if (append && row >= limit) {
-            g_user.nextDomainIndex = i;
-            break;
+    // Rows are added in batches: the domains of a batch are picked first, the
+    // table grows by all of them at once and is filled with updates off, so a row
+    // costs the same however many rows there are already. Other handlers run
+    // between batches, as long as the build is not overtaken by a newer one.
+    QVector<int> batch;
+    int i = g_user.nextDomainIndex;
+    while (i < g_user.domainList.size()) {
+        const int firstRow = table->rowCount();
+        // The first turn comes after row RowsBeforeYielding + 1, as it always has.
+        const int batchLimit
+            = firstRow <= RowsBeforeYielding ? RowsBeforeYielding + 2 : firstRow + RowsPerBatch;
+        batch.clear();
+        bool stop = false;
+        for (; i < g_user.domainList.size(); ++i) {
+            const int row = firstRow + batch.size();
+            if ((append && row >= limit) || row >= batchLimit) {
+                stop = append && row >= limit;
+                break;
+            }
+            const Domain &dm = g_user.domainList.at(i);
+            if ((groupID != 0 && dm.groupID != groupID) || !matchesSearch(dm.domains))
+                continue;
+            if (!append && row > FirstBuildLastRow) {
+                g_user.shownDomainCount = countMatchingDomains(groupID);
+                stop = true;
+                break;
+            }
+            batch.append(i);
         }
-        const Domain &dm = g_user.domainList.at(i);
-        if ((groupID != 0 && dm.groupID != groupID) || !matchesSearch(dm.domains))
-            continue;
-        if (!append && row > FirstBuildLastRow) {
-            g_user.shownDomainCount = countMatchingDomains(groupID);
-            g_user.nextDomainIndex = i;
-            break;
+        if (!batch.isEmpty()) {
+            table->setUpdatesEnabled(false);
+            table->setRowCount(firstRow + batch.size());
+            for (int k = 0; k < batch.size(); ++k)
+                fillDomainRow(firstRow + k, g_user.domainList.at(batch.at(k)));
+            table->setUpdatesEnabled(true);
+            domainPropertyColumn = 0;
         }
-        insertDomainRow(row, dm);
-        domainPropertyColumn = 0;
-        // The next build, of this or a later call, continues after this domain.
-        g_user.nextDomainIndex = i + 1;
-        if (row > RowsBeforeYielding) {
+        // The next build, of this or a later call, continues after the last domain
+        // looked at.
+        g_user.nextDomainIndex = i;
+        if (stop || i >= g_user.domainList.size())
+            break;
+        if (table->rowCount() > RowsBeforeYielding) {
             QCoreApplication::processEvents();
             if (buildGeneration != generation) {
                 // A newer build ran meanwhile and has finished; its rows stand.
@@ -168,6 +202,8 @@ void DomainListPage::buildDomainTable(int groupID, bool append, int limit)
                     ui->frame_dm->hide();
                 return;
             }
+            // The list may have been replaced meanwhile without a new build.
+            i = qMin(g_user.nextDomainIndex, g_user.domainList.size());
         }
     }
     g_user.tableBuilding = 0;
@@ -194,15 +230,33 @@ void DomainListPage::setUpDomainTable()
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setFocusPolicy(Qt::NoFocus);
 
+    // The highlight follows the cursor only while the cursor is over the table:
+    // the viewport sees the cursor enter (also straight onto a cell widget) and
+    // leave, and the timer runs in between.
     hoverTimer = new ClockTimer(this);
     connect(hoverTimer, &ClockTimer::timeout, this, &DomainListPage::updateHoverHighlight);
-    hoverTimer->start(HoverIntervalMs);
+    table->viewport()->installEventFilter(this);
+    if (table->viewport()->underMouse())
+        hoverTimer->start(HoverIntervalMs);
 }
 
-void DomainListPage::insertDomainRow(int row, const Domain &dm)
+bool DomainListPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (hoverTimer && watched == ui->tableWidget->viewport()) {
+        if (event->type() == QEvent::Enter) {
+            hoverTimer->start(HoverIntervalMs);
+        } else if (event->type() == QEvent::Leave) {
+            hoverTimer->stop();
+            // One last step takes the highlight off the row the cursor left.
+            updateHoverHighlight();
+        }
+    }
+    return PageBase::eventFilter(watched, event);
+}
+
+void DomainListPage::fillDomainRow(int row, const Domain &dm)
 {
     QTableWidget *table = ui->tableWidget;
-    table->insertRow(row);
     const int domainsID = dm.domainsID;
 
     QPushButton *nameCell = createCellWidget(QMargins(8, 0, 0, 0));

@@ -58,9 +58,12 @@ public:
     // Notice, box or result page for a bulk action's outcome.
     void reportBulkResult(const QStringList &okList, const QStringList &failList);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void setUpDomainTable();
-    void insertDomainRow(int row, const Domain &dm);
+    void fillDomainRow(int row, const Domain &dm);
     QWidget *domainPropertyWidget(int row) const;
     int countMatchingDomains(int groupID) const;
     void paintRow(QTableWidgetItem *item, const QColor &colour);
