@@ -2,14 +2,18 @@
 #include "TlsPolicy.h"
 #include "User.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QRegularExpression>
 
 namespace {
@@ -39,6 +43,28 @@ QString fillMessage(const QString &message, int code)
     if (!message.contains(marker))
         return message;
     return message.arg(code);
+}
+
+// Refuses every cookie, so that no call carries state from an earlier one.
+class NoCookies : public QNetworkCookieJar
+{
+public:
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
+// One manager for every call of the process, so that calls reuse open (keep-alive)
+// connections instead of connecting, and for HTTPS shaking hands, each time. It
+// has no cache, no cookies and never asks for credentials; each call stays
+// stateless.
+QNetworkAccessManager &sharedManager()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager) {
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+        manager->setCookieJar(new NoCookies);
+    }
+    return *manager;
 }
 
 } // namespace
@@ -74,14 +100,14 @@ bool User::doAPI(const QString &api, PostMap post, QJsonValue &res, bool hasTime
         *resCode = -2;
     const QByteArray body = signedBody(post, hasTimeStamp);
 
-    QNetworkAccessManager manager;
+    QNetworkAccessManager &manager = sharedManager();
     QNetworkRequest request(QUrl(apiBaseUrl + api));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/x-www-form-urlencoded"));
     TlsPolicy::apply(request);
-    QNetworkReply *reply = manager.post(request, body);
+    const QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(manager.post(request, body));
 
-    const int waitResult = NetworkWait().wait(reply);
+    const int waitResult = NetworkWait().wait(reply.data());
     if (waitResult == NetworkWait::TimedOut)
         return failTransport(QString::fromUtf8(timeoutText));
     if (waitResult != NetworkWait::Finished)
