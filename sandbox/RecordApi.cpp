@@ -69,6 +69,18 @@ bool readInt(const ApiCall &call, const QString &name, int fallback, int *out,
     return ok;
 }
 
+// The MX priority: missing, empty or "-" (the client's placeholder in the MX field
+// of a record that is not of type MX) takes the fallback; the record rules then
+// ignore it for every type but MX.
+bool readMx(const ApiCall &call, const QString &name, int fallback, int *out)
+{
+    if (call.has(name) && call.field(name).trimmed() == QLatin1String("-")) {
+        *out = fallback;
+        return true;
+    }
+    return readInt(call, name, fallback, out, true);
+}
+
 ApiReply listRecords(ApiCall &call)
 {
     int code = 0;
@@ -121,7 +133,7 @@ ApiReply createRecord(ApiCall &call)
         return ApiReply::refusal(ResultCode::LineUnknown);
     // A new record with empty TTL and MX fields gets 600 and 10.
     if (!readInt(call, QStringLiteral("ttl"), 600, &record.ttl, true)
-        || !readInt(call, QStringLiteral("mx"), 10, &record.mx, true))
+        || !readMx(call, QStringLiteral("mx"), 10, &record.mx))
         return ApiReply::refusal(ResultCode::BadParameter);
     return checkAndSave(call, record, *domain, true);
 }
@@ -156,7 +168,7 @@ ApiReply modifyRecord(ApiCall &call)
         return ApiReply::refusal(ResultCode::LineUnknown);
     const int keptMx = record->mx == 0 ? 10 : record->mx;
     if (!readInt(call, QStringLiteral("newttl"), record->ttl, &record->ttl)
-        || !readInt(call, QStringLiteral("newmx"), keptMx, &record->mx))
+        || !readMx(call, QStringLiteral("newmx"), keptMx, &record->mx))
         return ApiReply::refusal(ResultCode::BadParameter);
     return checkAndSave(call, *record, *domain, false);
 }

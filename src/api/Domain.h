@@ -19,6 +19,8 @@ struct Domain
     QJsonObject json;
     QList<Record> records;
     TaoCan taocan;
+    // True until getRecord has loaded `records`, and again once a writer (a batch
+    // job) changed them on the service; cleared by a successful load only.
     bool recordsStale = true;
 };
 

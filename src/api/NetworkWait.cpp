@@ -4,10 +4,12 @@
 
 #include <QEventLoop>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 
-NetworkWait::NetworkWait(int totalLimitMs, int idleLimitMs)
+NetworkWait::NetworkWait(int totalLimitMs, int idleLimitMs, qint64 maxBytes)
     : totalLimitMs(totalLimitMs)
     , idleLimitMs(idleLimitMs)
+    , maxBytes(maxBytes)
 { }
 
 int NetworkWait::wait(QNetworkReply *reply) const
@@ -32,8 +34,27 @@ int NetworkWait::wait(QNetworkReply *reply) const
 
     const QMetaObject::Connection finished
         = QObject::connect(reply, &QNetworkReply::finished, &loop, [&loop] { loop.exit(Finished); });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop,
-                     [&lastData] { lastData = Clock::now(); });
+    // A reply that announces or brings more than the limit is cut off before it
+    // fills the memory.
+    auto tooLarge = [&]() {
+        QObject::disconnect(finished);
+        // Not from inside the reply's own header handling, which must finish
+        // first; the reply is aborted as soon as that is done.
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        loop.exit(TooLarge);
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&]() {
+        bool known = false;
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && announced > maxBytes && !reply->isFinished())
+            tooLarge();
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 announced) {
+        lastData = Clock::now();
+        if (reply->isFinished() || (received <= maxBytes && announced <= maxBytes))
+            return;
+        tooLarge();
+    });
     QObject::connect(&watchdog, &ClockTimer::timeout, &loop, [&] {
         if (reply->isFinished())
             return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 class QNetworkReply;
 
 // Waits for a network reply in a nested event loop on the calling thread, so the
@@ -11,18 +13,24 @@ class QNetworkReply;
 class NetworkWait
 {
 public:
-    enum Result { Finished = 0, TimedOut = 2 };
+    enum Result { Finished = 0, TimedOut = 2, TooLarge = 3 };
 
     static constexpr int defaultTotalLimitMs = 12000;
     static constexpr int defaultIdleLimitMs = 8000;
+    // No reply of the service comes near this: the largest, a zone of 999
+    // records with long values, is about 1.5 MB.
+    static constexpr qint64 defaultMaxBytes = 16 * 1024 * 1024;
 
-    explicit NetworkWait(int totalLimitMs = defaultTotalLimitMs, int idleLimitMs = defaultIdleLimitMs);
+    explicit NetworkWait(int totalLimitMs = defaultTotalLimitMs, int idleLimitMs = defaultIdleLimitMs,
+                         qint64 maxBytes = defaultMaxBytes);
 
     // Returns Finished when the reply finished on its own, TimedOut when the
-    // watchdog aborted it.
+    // watchdog aborted it, TooLarge when it was aborted for announcing or
+    // bringing more than the byte limit.
     int wait(QNetworkReply *reply) const;
 
 private:
     int totalLimitMs;
     int idleLimitMs;
+    qint64 maxBytes;
 };

@@ -15,6 +15,9 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
+
+class QNetworkAccessManager;
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <map>
@@ -41,6 +44,11 @@ public:
 
     User();
     ~User() override;
+
+    // Sends every call through this manager instead of one of the transport's
+    // own (the manager stays the caller's); null goes back to the transport's.
+    // Fakes of the service at the network edge use it.
+    void useNetworkManager(QNetworkAccessManager *manager) { injectedManager = manager; }
 
     // Forgets everything a sign-in and the pages filled in (credentials, the
     // loaded lists, line caches, the last reply), as a new process has it. The
@@ -122,6 +130,8 @@ public slots:
     Domain *domain2ptr(const QString &domain);
 
     // ---- records (UserRecords.cpp)
+    // Loads dm's records and, when that succeeded, clears its recordsStale; a
+    // failed load leaves both as they were.
     int getRecord(Domain *dm);
     bool addRecord(int dmid, const QString &value, const QString &type = QStringLiteral("A"),
                    const QString &viewID = QStringLiteral("0"), const QString &host = QStringLiteral("@"),
@@ -156,9 +166,10 @@ public:
     QByteArray signedBody(PostMap &post, bool hasTimeStamp) const;
 
 private:
+    QNetworkAccessManager *injectedManager = nullptr;
     void fillCodeTables();
     Domain domainFromJson(const QJsonObject &entry);
-    int appendDomains(const QJsonArray &entries);
+    int appendDomains(const QJsonArray &entries, QSet<int> &knownIDs);
     bool domainAction(const QString &path, const QString &domain);
     int domainIndex(const QString &domain) const;
     Record recordFromJson(Domain *dm, const QJsonObject &entry);

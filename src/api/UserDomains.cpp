@@ -2,10 +2,16 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 
 namespace {
 
 constexpr int domainPageSize = 50;
+// No account comes near these; a service that keeps sending new pages beyond
+// them is stopped there, and the user keeps what was loaded.
+constexpr int mostDomains = 100000;
+constexpr int mostDomainPages = 4000;
+const char *const domainLimitText = "域名列表超出客户端上限,只载入了前 %1 个域名.";
 
 Group groupFromJson(const QJsonValue &entry)
 {
@@ -37,11 +43,21 @@ Domain User::domainFromJson(const QJsonObject &entry)
     return domain;
 }
 
-int User::appendDomains(const QJsonArray &entries)
+int User::appendDomains(const QJsonArray &entries, QSet<int> &knownIDs)
 {
-    for (const QJsonValue &entry : entries)
+    int added = 0;
+    for (const QJsonValue &entry : entries) {
+        if (domainList.size() >= mostDomains)
+            break;
+        const int id = decimalText(jsonField(entry, "domainsID"));
+        // A page that repeats domains already read adds nothing.
+        if (knownIDs.contains(id))
+            continue;
+        knownIDs.insert(id);
         domainList.append(domainFromJson(entry.toObject()));
-    return entries.size();
+        ++added;
+    }
+    return added;
 }
 
 int User::getDomain()
@@ -57,17 +73,30 @@ int User::getDomain()
     if (total <= 0)
         return 0;
 
-    int read = 0;
+    // Pages are numbered from the ones requested, and there are at most as many
+    // as the total implies at the size of the first page.
+    const qint64 firstPageSize = qMax(jsonField(data, "data").toArray().size(), 1);
+    const qint64 impliedPages = (qint64(total) + firstPageSize - 1) / firstPageSize;
+    QSet<int> knownIDs;
+    int pagesRead = 0;
+    bool limited = false;
     for (;;) {
-        const int added = appendDomains(jsonField(data, "data").toArray());
-        read += added;
-        // A page without new domains would make the next request ask for the
-        // same page again, so the loading ends there.
-        if (read >= total || added == 0)
+        const int added = appendDomains(jsonField(data, "data").toArray(), knownIDs);
+        ++pagesRead;
+        // A page without new domains would only be followed by more of the same.
+        if (domainList.size() >= total || added == 0 || pagesRead >= impliedPages)
             break;
-        post.insert("page", QString::number(read / domainPageSize + 1));
+        if (domainList.size() >= mostDomains || pagesRead >= mostDomainPages) {
+            limited = true;
+            break;
+        }
+        post.insert("page", QString::number(pagesRead + 1));
         if (!doAPI(endpoints.getDomain, post, data))
             break;
+    }
+    if (limited) {
+        lastError = QString::fromUtf8(domainLimitText).arg(domainList.size());
+        msgbox(lastError, QString(), 1);
     }
     return total;
 }

@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr int mostMessagePages = 1000;
+
 constexpr int specialUnreadMessageID = 90590;
 
 DMsg newsItem(const QJsonValue &entry, DMsgType type)
@@ -107,8 +109,9 @@ int User::getMsg(DMsgType type, DMsgState state)
         const int added = appendMessages(type, jsonField(data, "data").toArray());
         count += added;
         // An empty page ends the loading too, so a wrong page count cannot keep
-        // it asking for pages that bring nothing.
-        if (added == 0 || count >= total || page >= pageTotal)
+        // it asking for pages that bring nothing; nor can a page count far beyond
+        // any real account's.
+        if (added == 0 || count >= total || page >= pageTotal || page >= mostMessagePages)
             break;
     }
     return count;

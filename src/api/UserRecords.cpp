@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr int recordPageSize = 999;
+
 const char *const unknownLineName = "未知";
 
 QString orUnknown(const QString &name)
@@ -43,7 +45,7 @@ int User::getRecord(Domain *dm)
     PostMap post;
     post.insert("domainID", QString::number(dm->domainsID));
     post.insert("page", QStringLiteral("1"));
-    post.insert("pageSize", QStringLiteral("999"));
+    post.insert("pageSize", QString::number(recordPageSize));
     // The wait below runs other handlers, which may reload the domain list and
     // free the domain; a listed domain is looked up again afterwards. A caller's
     // own copy stays valid.
@@ -55,9 +57,15 @@ int User::getRecord(Domain *dm)
     if (listed && !(dm = ref.domain()))
         return 0;
 
+    // Never more records than were asked for, whatever the reply holds.
     dm->records.clear();
-    for (const QJsonValue &entry : jsonField(data, "data").toArray())
+    for (const QJsonValue &entry : jsonField(data, "data").toArray()) {
+        if (dm->records.size() >= recordPageSize)
+            break;
         dm->records.append(recordFromJson(dm, entry.toObject()));
+    }
+    // The records count as fresh only after a load that succeeded.
+    dm->recordsStale = false;
     return jsonInt(jsonField(data, "recordCount"), 0);
 }
 

@@ -15,6 +15,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopedPointer>
 
 namespace {
 
@@ -22,6 +23,7 @@ namespace {
 constexpr int missingCode = -7726;
 
 const char *const timeoutText = "网络连接超时,请检查网络.";
+const char *const tooLargeText = "服务器返回的数据过大,已停止接收.";
 const char *const waitErrorText = "网络连接错误,请检查网络. 错误码a%1";
 const char *const networkErrorText = "网络连接错误,请检查网络. 错误码b%1:%2";
 const char *const unreadableReplyText = "服务器返回错误,请检查网络. 错误码:L366";
@@ -96,20 +98,31 @@ QByteArray User::signedBody(PostMap &post, bool hasTimeStamp) const
 bool User::doAPI(const QString &api, PostMap post, QJsonValue &res, bool hasTimeStamp, int *resCode)
 {
     lastError.clear();
+    // A failure of this call must not replay the refusal of an earlier one.
+    lastCode = 0;
     if (resCode)
         *resCode = -2;
     const QByteArray body = signedBody(post, hasTimeStamp);
 
-    QNetworkAccessManager &manager = sharedManager();
+    // A manager injected for tests (a fake service at the network edge) when set,
+    // else the process-wide one.
+    QNetworkAccessManager &manager = injectedManager ? *injectedManager : sharedManager();
     QNetworkRequest request(QUrl(apiBaseUrl + api));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/x-www-form-urlencoded"));
+    // Uncompressed replies only: a compressed one could expand far beyond the
+    // byte limit after it was counted.
+    request.setRawHeader("Accept-Encoding", "identity");
     TlsPolicy::apply(request);
+    // Neither manager is this call's own, and both keep their replies: this one
+    // goes when the call is done with it.
     const QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(manager.post(request, body));
 
     const int waitResult = NetworkWait().wait(reply.data());
     if (waitResult == NetworkWait::TimedOut)
         return failTransport(QString::fromUtf8(timeoutText));
+    if (waitResult == NetworkWait::TooLarge)
+        return failTransport(QString::fromUtf8(tooLargeText));
     if (waitResult != NetworkWait::Finished)
         return failTransport(QString::fromUtf8(waitErrorText).arg(waitResult));
     if (reply->error() != QNetworkReply::NoError) {

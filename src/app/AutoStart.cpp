@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#ifdef Q_OS_WIN
+#include <QSettings>
+#endif
 
 namespace {
 
@@ -31,6 +34,7 @@ QString quotedExecArgument(const QString &argument)
     return quoted;
 }
 
+#ifndef Q_OS_WIN
 bool hasKeyValue(const QByteArray &line, const QByteArray &key, const QByteArray &value)
 {
     const QByteArray trimmed = line.trimmed();
@@ -39,6 +43,19 @@ bool hasKeyValue(const QByteArray &line, const QByteArray &key, const QByteArray
     const QByteArray rest = trimmed.mid(key.size()).trimmed();
     return rest.startsWith('=') && rest.mid(1).trimmed() == value;
 }
+#endif
+
+#ifdef Q_OS_WIN
+// On Windows the program starts with the session through the per-user Run key: a
+// value named after the application whose data is the executable's path.
+const QString RunKey = QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\RUN");
+constexpr int NoValue = -2;
+
+QString runValueName()
+{
+    return QCoreApplication::applicationName();
+}
+#endif
 
 } // namespace
 
@@ -54,6 +71,11 @@ QString AutoStart::entryPath()
 
 bool AutoStart::isEnabled()
 {
+#ifdef Q_OS_WIN
+    QSettings runKey(RunKey, QSettings::NativeFormat);
+    const QVariant value = runKey.value(runValueName(), NoValue);
+    return !(value.type() == QVariant::Int && value.toInt() == NoValue);
+#else
     QFile file(entryPath());
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -63,6 +85,7 @@ bool AutoStart::isEnabled()
             return false;
     }
     return true;
+#endif
 }
 
 QByteArray AutoStart::entryContents(const QString &executablePath)
@@ -80,6 +103,16 @@ QByteArray AutoStart::entryContents(const QString &executablePath)
 
 bool AutoStart::setEnabled(bool enabled)
 {
+#ifdef Q_OS_WIN
+    QSettings runKey(RunKey, QSettings::NativeFormat);
+    if (enabled)
+        runKey.setValue(runValueName(),
+                        QCoreApplication::applicationFilePath().replace(QLatin1Char('/'), QLatin1Char('\\')));
+    else
+        runKey.remove(runValueName());
+    runKey.sync();
+    return runKey.status() == QSettings::NoError;
+#else
     const QString path = entryPath();
     if (!enabled)
         return !QFile::exists(path) || QFile::remove(path);
@@ -91,4 +124,5 @@ bool AutoStart::setEnabled(bool enabled)
         return false;
     file.write(entryContents(QCoreApplication::applicationFilePath()));
     return file.commit();
+#endif
 }

@@ -4,7 +4,8 @@
 
 // Whether the program starts when the user logs in. On Linux this is an XDG
 // autostart entry, "<config home>/autostart/zonary.desktop", where the config home
-// is $XDG_CONFIG_HOME or ~/.config.
+// is $XDG_CONFIG_HOME or ~/.config. On Windows it is a value of the per-user Run
+// key named after the application, holding the executable's path.
 class AutoStart
 {
 public:

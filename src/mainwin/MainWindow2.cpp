@@ -1,5 +1,7 @@
 #include "MainWindow2.h"
 
+#include "AccountPage.h"
+#include "AddDomainPage.h"
 #include "BatchPage.h"
 #include "BusyOverlay.h"
 #include "Clock.h"
@@ -8,6 +10,7 @@
 #include "GroupPage.h"
 #include "LineMenu.h"
 #include "MainWindow2Form.h"
+#include "MessagePage.h"
 #include "RecordListPage.h"
 #include "User.h"
 
@@ -35,8 +38,11 @@ MainWindow2::MainWindow2(QWidget *parent)
     groups = new GroupPage(this, ui);
     groupEdit = new GroupEditor(this, ui);
     records = new RecordListPage(this, ui);
+    addDomains = new AddDomainPage(this, ui);
     batch = new BatchPage(this, ui);
     lines = new LineMenu(this);
+    messages = new MessagePage(this, ui);
+    account = new AccountPage(this, ui);
     setWindowFlags((windowFlags() ^ Qt::WindowTitleHint) | Qt::FramelessWindowHint);
     setUpInitialState();
     createOverlays();
@@ -208,4 +214,136 @@ void MainWindow2::on_pushButton_31_clicked()
 void MainWindow2::on_pushButton_Rbat_clicked()
 {
     records->on_pushButton_Rbat_clicked();
+}
+void MainWindow2::on_pushButton_50_clicked()
+{
+    addDomains->on_pushButton_50_clicked();
+}
+void MainWindow2::on_pushButton_51_clicked()
+{
+    addDomains->on_pushButton_51_clicked();
+}
+void MainWindow2::on_pushButton_52_clicked()
+{
+    addDomains->on_pushButton_52_clicked();
+}
+void MainWindow2::on_pushButton_53_clicked()
+{
+    addDomains->on_pushButton_53_clicked();
+}
+void MainWindow2::on_stackedWidget_add_currentChanged(int index)
+{
+    addDomains->on_stackedWidget_add_currentChanged(index);
+}
+void MainWindow2::on_plainTextEdit_textChanged()
+{
+    addDomains->on_plainTextEdit_textChanged();
+}
+void MainWindow2::on_pushButton_bataddnew_clicked()
+{
+    batch->on_pushButton_bataddnew_clicked();
+}
+void MainWindow2::on_pushButton_bateditnew_clicked()
+{
+    batch->on_pushButton_bateditnew_clicked();
+}
+void MainWindow2::on_pushButton_batdelnew_clicked()
+{
+    batch->on_pushButton_batdelnew_clicked();
+}
+void MainWindow2::on_pushButton_dobatadd_clicked()
+{
+    batch->on_pushButton_dobatadd_clicked();
+}
+void MainWindow2::on_pushButton_dobatedit_clicked()
+{
+    batch->on_pushButton_dobatedit_clicked();
+}
+void MainWindow2::on_pushButton_dobatdel_clicked()
+{
+    batch->on_pushButton_dobatdel_clicked();
+}
+void MainWindow2::on_pushButton_43_clicked()
+{
+    batch->on_pushButton_43_clicked();
+}
+void MainWindow2::on_pushButton_46_clicked()
+{
+    batch->on_pushButton_46_clicked();
+}
+void MainWindow2::on_pushButton_59_clicked()
+{
+    batch->on_pushButton_59_clicked();
+}
+void MainWindow2::on_tabWidget_bat_currentChanged(int index)
+{
+    batch->on_tabWidget_bat_currentChanged(index);
+}
+void MainWindow2::on_pushButton_42_clicked()
+{
+    batch->on_pushButton_42_clicked();
+}
+void MainWindow2::on_pushButton_36_clicked()
+{
+    messages->on_pushButton_36_clicked();
+}
+void MainWindow2::on_pushButton_37_clicked()
+{
+    messages->on_pushButton_37_clicked();
+}
+void MainWindow2::on_pushButton_38_clicked()
+{
+    messages->on_pushButton_38_clicked();
+}
+void MainWindow2::on_tabWidget_currentChanged(int index)
+{
+    messages->on_tabWidget_currentChanged(index);
+}
+void MainWindow2::on_pushButton_chtab1_clicked()
+{
+    messages->on_pushButton_chtab1_clicked();
+}
+void MainWindow2::on_pushButton_chtab2_clicked()
+{
+    messages->on_pushButton_chtab2_clicked();
+}
+void MainWindow2::on_checkBox_msg_all_clicked()
+{
+    messages->on_checkBox_msg_all_clicked();
+}
+void MainWindow2::on_pushButton_msg_read_clicked()
+{
+    messages->on_pushButton_msg_read_clicked();
+}
+void MainWindow2::on_pushButton_msg_allread_clicked()
+{
+    messages->on_pushButton_msg_allread_clicked();
+}
+void MainWindow2::on_pushButton_44_clicked()
+{
+    messages->on_pushButton_44_clicked();
+}
+void MainWindow2::on_pushButton_39_clicked()
+{
+    messages->on_pushButton_39_clicked();
+}
+void MainWindow2::on_pushButton_21_clicked()
+{
+    account->on_pushButton_21_clicked();
+}
+void MainWindow2::on_pushButton_34_clicked()
+{
+    account->on_pushButton_34_clicked();
+}
+void MainWindow2::on_pushButton_18_clicked()
+{
+    account->on_pushButton_18_clicked();
+}
+void MainWindow2::on_pushButton_chkV_clicked()
+{
+    account->on_pushButton_chkV_clicked();
+}
+void MainWindow2::on_pushButton_35_clicked()
+{
+    account->on_pushButton_35_clicked();
 }

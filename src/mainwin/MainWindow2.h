@@ -8,12 +8,15 @@
 #include <QStringList>
 
 struct MainWindow2Form;
+class AddDomainPage;
+class AccountPage;
 class BatchPage;
 class BusyOverlay;
 class DomainListPage;
 class GroupEditor;
 class GroupPage;
 class LineMenu;
+class MessagePage;
 class RecordListPage;
 class ClockTimer;
 class QMovie;
@@ -111,14 +114,54 @@ public slots:
     void on_pushButton_30_clicked();
     void on_pushButton_31_clicked();
     void on_pushButton_Rbat_clicked();
+    // add-domains page (AddDomainPage)
+    void on_pushButton_50_clicked();
+    void on_pushButton_51_clicked();
+    void on_pushButton_52_clicked();
+    void on_pushButton_53_clicked();
+    void on_stackedWidget_add_currentChanged(int index);
+    void on_plainTextEdit_textChanged();
+    // batch jobs (BatchPage)
+    void on_pushButton_bataddnew_clicked();
+    void on_pushButton_bateditnew_clicked();
+    void on_pushButton_batdelnew_clicked();
+    void on_pushButton_dobatadd_clicked();
+    void on_pushButton_dobatedit_clicked();
+    void on_pushButton_dobatdel_clicked();
+    void on_pushButton_43_clicked();
+    void on_pushButton_46_clicked();
+    void on_pushButton_59_clicked();
+    void on_tabWidget_bat_currentChanged(int index);
+    void on_pushButton_42_clicked();
+    // message center (MessagePage)
+    void on_pushButton_36_clicked();
+    void on_pushButton_37_clicked();
+    void on_pushButton_38_clicked();
+    void on_tabWidget_currentChanged(int index);
+    void on_pushButton_chtab1_clicked();
+    void on_pushButton_chtab2_clicked();
+    void on_checkBox_msg_all_clicked();
+    void on_pushButton_msg_read_clicked();
+    void on_pushButton_msg_allread_clicked();
+    void on_pushButton_44_clicked();
+    void on_pushButton_39_clicked();
+    // settings and About pages (AccountPage)
+    void on_pushButton_21_clicked();
+    void on_pushButton_34_clicked();
+    void on_pushButton_18_clicked();
+    void on_pushButton_chkV_clicked();
+    void on_pushButton_35_clicked();
 
 public:
     DomainListPage *domainListPage() const { return domainList; }
     GroupPage *groupPage() const { return groups; }
     GroupEditor *groupEditor() const { return groupEdit; }
     RecordListPage *recordListPage() const { return records; }
+    AddDomainPage *addDomainPage() const { return addDomains; }
     BatchPage *batchPage() const { return batch; }
     LineMenu *lineMenu() const { return lines; }
+    MessagePage *messagePage() const { return messages; }
+    AccountPage *accountPage() const { return account; }
 
 protected:
     bool event(QEvent *event) override;
@@ -139,6 +182,9 @@ private:
     GroupPage *groups = nullptr;
     GroupEditor *groupEdit = nullptr;
     RecordListPage *records = nullptr;
+    AddDomainPage *addDomains = nullptr;
     BatchPage *batch = nullptr;
     LineMenu *lines = nullptr;
+    MessagePage *messages = nullptr;
+    AccountPage *account = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "DomainListPage.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
+#include "PlainText.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -60,7 +61,7 @@ void MainWindow2::showToast(const QString &text)
     const int duration = toastDuration(text);
     ui->frame_msgtt->show();
     ui->frame_msgtt->setProperty(ToastTimeProperty, Clock::timeOfDay());
-    ui->label_msgtt->setText(text);
+    PlainText::setMessage(ui->label_msgtt, text);
     ui->label_msgtt->adjustSize();
 
     const QRect pages = ui->stackedWidget->geometry();
@@ -115,7 +116,7 @@ bool MainWindow2::eventFilter(QObject *watched, QEvent *event)
 
     for (QPushButton *button : qAsConst(nameButtons)) {
         if (button == watched && entering)
-            QToolTip::showText(QCursor::pos() + QPoint(10, 10), button->text(), button);
+            QToolTip::showText(QCursor::pos() + QPoint(10, 10), PlainText::toolTip(button->text()), button);
     }
     for (QWidget *widget : qAsConst(lineSubButtons)) {
         if (widget != watched)

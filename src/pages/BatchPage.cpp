@@ -1,11 +1,31 @@
-// The domain list of the batch jobs: the names the user typed or the domain list
-// handed over, one per line.
+// The batch jobs page: the domain list, the three tabs with their rows, the start
+// of a run (checks, the copy of the rows, the loop over the domains with its stop
+// button), resetting a tab, and the hand-overs from the domain and record pages.
 #include "BatchPage.h"
 
+#include "BatchRun.h"
+#include "BusyOverlay.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
+#include "ResultList.h"
+#include "User.h"
 
 #include <QRegExp>
+
+namespace {
+
+constexpr int HandOverRowLimit = 5;
+
+int indexOf(BatchKind kind)
+{
+    return static_cast<int>(kind);
+}
+
+} // namespace
+
+BatchPage::BatchPage(MainWindow2 *window, MainWindow2Form *ui)
+    : PageBase(window, ui)
+{ }
 
 QStringList BatchPage::readDomainList()
 {
@@ -24,4 +44,239 @@ QStringList BatchPage::readDomainList()
     for (const QString &name : qAsConst(names))
         ui->plainTextEdit_2->appendPlainText(name);
     return names;
+}
+
+BatchPage::Tab &BatchPage::tab(BatchKind kind)
+{
+    if (!tabsReady) {
+        tabsReady = true;
+        LineMenu *lines = window->lineMenu();
+        Tab &add = tabs[indexOf(BatchKind::Add)];
+        add.grid = new BatchRowGrid(BatchKind::Add, ui->gridLayout_4, lines, this);
+        add.stack = ui->stackedWidget_batadd;
+        add.inputPage = ui->page_batadd1;
+        add.resultPage = ui->page_batadd2;
+        add.newRowButton = ui->pushButton_bataddnew;
+        add.backButton = ui->pushButton_43;
+        add.okList = ui->textEdit_7;
+        add.failList = ui->textEdit_6;
+        add.noRowsNotice = tr("请点击‘新增解析’按钮");
+        Tab &edit = tabs[indexOf(BatchKind::Edit)];
+        edit.grid = new BatchRowGrid(BatchKind::Edit, ui->gridLayout_5, lines, this);
+        edit.stack = ui->stackedWidget_batedit;
+        edit.inputPage = ui->page_batedit1;
+        edit.resultPage = ui->page_batedit2;
+        edit.newRowButton = ui->pushButton_bateditnew;
+        edit.backButton = ui->pushButton_46;
+        edit.okList = ui->textEdit_9;
+        edit.failList = ui->textEdit_8;
+        edit.noRowsNotice = tr("请点击‘新增修改’按钮");
+        Tab &del = tabs[indexOf(BatchKind::Delete)];
+        del.grid = new BatchRowGrid(BatchKind::Delete, ui->gridLayout_6, lines, this);
+        del.stack = ui->stackedWidget_batdel;
+        del.inputPage = ui->page_batdel1;
+        del.resultPage = ui->page_batdel2;
+        del.newRowButton = ui->pushButton_batdelnew;
+        del.backButton = ui->pushButton_59;
+        del.okList = ui->textEdit_11;
+        del.failList = ui->textEdit_10;
+        del.noRowsNotice = tr("请点击‘新增删除’按钮");
+    }
+    return tabs[indexOf(kind)];
+}
+
+BusyOverlay *BatchPage::overlay(BatchKind kind) const
+{
+    switch (kind) {
+    case BatchKind::Add:
+        return window->batchAddOverlay;
+    case BatchKind::Edit:
+        return window->batchEditOverlay;
+    case BatchKind::Delete:
+        break;
+    }
+    return window->batchDeleteOverlay;
+}
+
+BatchRowGrid *BatchPage::rows(BatchKind kind)
+{
+    return tab(kind).grid;
+}
+
+bool BatchPage::isRunning(BatchKind kind) const
+{
+    return tabsReady && tabs[indexOf(kind)].running;
+}
+
+// ---- a run
+
+void BatchPage::run(BatchKind kind)
+{
+    Tab &t = tab(kind);
+    // The start button sits on the input sub-page, hidden while a run shows its
+    // results; a second start of the same tab is refused all the same.
+    if (t.running)
+        return;
+    BusyOverlay *busy = overlay(kind);
+    t.backButton->setEnabled(false);
+    busy->begin();
+
+    const QStringList names = readDomainList();
+    if (names.isEmpty()) {
+        g_user.msgbox(tr("请输入欲操作的域名"), QString(), 1);
+        ui->plainTextEdit_2->setFocus();
+        flashInvalid(ui->plainTextEdit_2);
+        return;
+    }
+    if (t.grid->count() == 0) {
+        g_user.msgbox(t.noRowsNotice, QString(), 1);
+        t.newRowButton->setFocus();
+        flashInvalid(t.newRowButton);
+        return;
+    }
+    QString notice;
+    if (QWidget *invalid = t.grid->validate(&notice)) {
+        invalid->setFocus();
+        flashInvalid(invalid);
+        g_user.msgbox(notice, QString(), 1);
+        return;
+    }
+    runDomains(kind, names);
+}
+
+void BatchPage::runDomains(BatchKind kind, const QStringList &names)
+{
+    Tab &t = tab(kind);
+    BusyOverlay *busy = overlay(kind);
+    // The rows' values as they are now: whatever happens to the rows while the run
+    // waits for the service changes nothing it sends.
+    BatchRun job(kind, t.grid->values(), t.okList, t.failList);
+    t.okList->clear();
+    t.failList->clear();
+    t.stack->setCurrentWidget(t.resultPage);
+    if (kind != BatchKind::Add) {
+        // Const access: a non-const walk could detach the list and move the domains.
+        for (const Domain &dm : qAsConst(g_user.domainList))
+            const_cast<Domain &>(dm).recordsStale = true;
+    }
+
+    t.running = true;
+    const int n = names.size();
+    for (int i = 0; i < n; ++i) {
+        busy->setProgress(QStringLiteral("%1 / %2").arg(i + 1).arg(n));
+        if (busy->stopRequested())
+            break;
+        const QString &name = names.at(i);
+        if (g_user.domain2dmid(name) < 0) {
+            ResultList::appendLine(t.failList, tr("找不到域名 %1").arg(name));
+            continue;
+        }
+        job.applyTo(name);
+    }
+    t.running = false;
+    t.backButton->setEnabled(true);
+    busy->end();
+}
+
+void BatchPage::reset(BatchKind kind)
+{
+    Tab &t = tab(kind);
+    for (int i = t.grid->count() - 1; i >= 0; --i) {
+        if (QPushButton *cancel = t.grid->row(i).cancel)
+            cancel->click();
+    }
+    t.newRowButton->click();
+    t.stack->setCurrentWidget(t.inputPage);
+}
+
+// ---- hand-overs
+
+void BatchPage::takeRecords(const QString &domainName, const QList<Record> &records)
+{
+    ui->plainTextEdit_2->setPlainText(domainName);
+    readDomainList();
+    ui->commandLinkButton_2->click();
+    ui->tabWidget_bat->setCurrentWidget(ui->tab_batedit);
+    ui->pushButton_46->click();
+    if (records.isEmpty()) {
+        ui->tabWidget_bat->setCurrentWidget(ui->tab_batadd);
+        return;
+    }
+    BatchRowGrid *grid = rows(BatchKind::Edit);
+    const int wanted = qMin(int(records.size()), HandOverRowLimit);
+    while (grid->count() < wanted) {
+        const int before = grid->count();
+        ui->pushButton_bateditnew->click();
+        if (grid->count() == before)
+            break;
+    }
+    while (grid->count() > wanted) {
+        QPushButton *cancel = grid->row(grid->count() - 1).cancel;
+        if (!cancel)
+            break;
+        cancel->click();
+    }
+    for (int j = 0; j < grid->count(); ++j)
+        grid->fillEditRow(j, records.at(j));
+}
+
+// ---- the form's signals
+
+void BatchPage::on_pushButton_bataddnew_clicked()
+{
+    rows(BatchKind::Add)->addRow();
+}
+
+void BatchPage::on_pushButton_bateditnew_clicked()
+{
+    rows(BatchKind::Edit)->addRow();
+}
+
+void BatchPage::on_pushButton_batdelnew_clicked()
+{
+    rows(BatchKind::Delete)->addRow();
+}
+
+void BatchPage::on_pushButton_dobatadd_clicked()
+{
+    run(BatchKind::Add);
+}
+
+void BatchPage::on_pushButton_dobatedit_clicked()
+{
+    run(BatchKind::Edit);
+}
+
+void BatchPage::on_pushButton_dobatdel_clicked()
+{
+    run(BatchKind::Delete);
+}
+
+void BatchPage::on_pushButton_43_clicked()
+{
+    reset(BatchKind::Add);
+}
+
+void BatchPage::on_pushButton_46_clicked()
+{
+    reset(BatchKind::Edit);
+}
+
+void BatchPage::on_pushButton_59_clicked()
+{
+    reset(BatchKind::Delete);
+}
+
+void BatchPage::on_tabWidget_bat_currentChanged(int index)
+{
+    // A disabled "返回继续" (its tab's run is going, or stopped at its checks)
+    // ignores the click.
+    QPushButton *const backButtons[] = { ui->pushButton_43, ui->pushButton_46, ui->pushButton_59 };
+    if (index >= 0 && index < int(std::size(backButtons)))
+        backButtons[index]->click();
+}
+
+void BatchPage::on_pushButton_42_clicked()
+{
+    ui->plainTextEdit_2->clear();
 }

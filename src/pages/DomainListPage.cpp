@@ -2,12 +2,14 @@
 // poll step that appends rows near the bottom.
 #include "DomainListPage.h"
 
+#include "AddDomainPage.h"
 #include "BatchPage.h"
 #include "Clock.h"
 #include "EntityRef.h"
 #include "GroupPage.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
+#include "PlainText.h"
 #include "RecordListPage.h"
 #include "User.h"
 
@@ -133,8 +135,9 @@ void DomainListPage::buildDomainTable(int groupID, bool append, int limit)
     if (caption.isEmpty())
         caption = tr("全部域名");
     caption = QStringLiteral("%1(%2)").arg(caption).arg(g_user.getGroupDmNum(groupID));
-    ui->label_domain_g_n->setText(ui->label_domain_g_n->fontMetrics().elidedText(
-        caption, Qt::ElideRight, ui->label_domain_g_n->width()));
+    PlainText::setLabel(ui->label_domain_g_n,
+                        ui->label_domain_g_n->fontMetrics().elidedText(
+                            PlainText::shortened(caption), Qt::ElideRight, ui->label_domain_g_n->width()));
 
     QTableWidget *table = ui->tableWidget;
     if (!append) {
@@ -264,8 +267,8 @@ void DomainListPage::fillDomainRow(int row, const Domain &dm)
     check->setMinimumWidth(20);
     check->setMaximumWidth(20);
     check->setStyleSheet(CheckStyle);
-    auto *name = new QPushButton(dm.domains, nameCell);
-    name->setToolTip(dm.domains);
+    auto *name = new QPushButton(PlainText::shortened(dm.domains), nameCell);
+    name->setToolTip(PlainText::toolTip(dm.domains));
     name->setStyleSheet(NameStyle);
     name->setCursor(Qt::PointingHandCursor);
     name->setMouseTracking(true);
@@ -437,15 +440,20 @@ void DomainListPage::openDomainRecords(int domainsID)
         return;
     // The records are read into a copy: the loaded list may be reloaded while the
     // request waits, and the domain must then not be written through a stale pointer.
+    // The copy counts as stale until the load succeeds; a failed load leaves the
+    // domain's records and their staleness as they were.
     Domain loading = *dm;
+    loading.recordsStale = true;
     g_user.getRecord(&loading);
     dm = EntityRef::toDomain(domainsID).domain();
     if (!dm)
         return;
-    dm->records = loading.records;
-    for (Record &record : dm->records)
-        record.dm = dm;
-    dm->recordsStale = false;
+    if (!loading.recordsStale) {
+        dm->records = loading.records;
+        for (Record &record : dm->records)
+            record.dm = dm;
+        dm->recordsStale = false;
+    }
     window->recordListPage()->showRecords(dm);
 }
 
@@ -678,7 +686,7 @@ void DomainListPage::on_pushButton_refDomain_clicked()
 
 void DomainListPage::on_pushButton_14_clicked()
 {
-    ui->stackedWidget->setCurrentWidget(ui->page_addDomain2);
+    window->addDomainPage()->open();
 }
 
 // ---- result page

@@ -13,6 +13,7 @@
 #include "LineMenu.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
+#include "PlainText.h"
 #include "RecordTable.h"
 #include "User.h"
 
@@ -93,7 +94,9 @@ void RecordListPage::showRecords(Domain *dm)
     pageDomain = EntityRef::toDomain(dm);
 
     QLabel *title = ui->label_domain;
-    title->setText(title->fontMetrics().elidedText(dm->domains, Qt::ElideRight, title->width()));
+    PlainText::setLabel(
+        title,
+        title->fontMetrics().elidedText(PlainText::shortened(dm->domains), Qt::ElideRight, title->width()));
 
     QTableWidget *table = ui->tableR;
     for (int row = 0; row < table->rowCount(); ++row)
@@ -284,7 +287,12 @@ void RecordListPage::on_pushButton_31_clicked()
 
 void RecordListPage::on_pushButton_Rbat_clicked()
 {
-    ui->commandLinkButton_2->click();
+    // The checked records as values: the batch page works on them without waiting.
+    QList<Record> records;
+    for (const Record *rec : checkedRecords())
+        records.append(*rec);
+    const Domain *dm = recordPageDomain();
+    window->batchPage()->takeRecords(dm ? dm->domains : QString(), records);
 }
 
 using namespace RecordTable;
@@ -454,13 +462,15 @@ void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm, bool chec
     check->setFixedWidth(CheckBoxWidth);
     check->setStyleSheet(QString::fromUtf8(CheckBoxStyle));
     check->setChecked(checked);
-    auto *hostButton = cellButton(rec->record, NameButtonStyle);
+    auto *hostButton = cellButton(PlainText::shortened(rec->record), NameButtonStyle);
     trackNameButton(hostButton);
     hostLayout->addWidget(check);
     hostLayout->addWidget(hostButton);
 
     auto *typeButton = cellButton(typeDisplayText(rec->type), TransparentStyle);
-    auto *valueButton = cellButton(rec->value, ValueButtonStyle);
+    // The whole value is in the editing row; the cell shows at most a few
+    // thousand characters, so that a hostile value cannot stall the table.
+    auto *valueButton = cellButton(PlainText::shortened(rec->value), ValueButtonStyle);
     trackNameButton(valueButton);
     auto *lineButton = cellButton(rec->viewName, TransparentStyle);
     // The MX column compares the stored type exactly.

@@ -1,5 +1,6 @@
 #include "MsgBox.h"
 
+#include "PlainText.h"
 #include "ui_MsgBox.h"
 
 MsgBox::MsgBox(QWidget *parent, const QString &title, const QString &content, int kind)
@@ -21,7 +22,8 @@ MsgBox::MsgBox(QWidget *parent, const QString &title, const QString &content, in
     ui->pushButton_default->setFocus();
 
     ui->label_title->setText(title.isEmpty() ? tr("提示") : title);
-    ui->label->setText(content);
+    // The content often carries the service's text: shown as text, whatever it holds.
+    PlainText::setMessage(ui->label, content);
 }
 
 MsgBox::~MsgBox()

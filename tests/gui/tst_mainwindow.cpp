@@ -9,11 +9,13 @@
 #include "RecordListPage.h"
 #include "SimulatedTime.h"
 #include "TestSettings.h"
+#include "User.h"
 
 #include <QListView>
 #include <QMovie>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QtTest>
 
@@ -87,6 +89,8 @@ private slots:
     void pollHidesForgottenToast_data();
     void pollHidesForgottenToast();
     void toastIsCentredOverThePageArea();
+    void serviceTextShownAsText_data();
+    void serviceTextShownAsText();
 
     void flashInvalidBlinksAndRestores();
     void flashInvalidSurvivesDeletion();
@@ -391,6 +395,69 @@ Changes flashSequence(const QString &original)
 
 } // namespace
 
+namespace {
+
+// What a label shows on the screen: its text, or the text its markup renders.
+QString shownText(const QLabel *label)
+{
+    const bool rich = label->textFormat() == Qt::RichText
+        || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    if (!rich)
+        return label->text();
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText();
+}
+
+} // namespace
+
+void TestMainWindow::serviceTextShownAsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("styled span") << QStringLiteral("<span style=\"color:red\">已锁定</span>");
+    QTest::newRow("picture") << QStringLiteral("x<img src=\"http://127.0.0.1:9/p.png\">.com");
+    QTest::newRow("link") << QStringLiteral("<a href=\"http://127.0.0.1:9/\">点此</a>");
+    QTest::newRow("entity") << QStringLiteral("a&amp;b&lt;c");
+}
+
+// A notice, the record page's title and the cells of a record show the service's
+// text as the characters it is; a value far longer than any legal one is cut in
+// its cell.
+void TestMainWindow::serviceTextShownAsText()
+{
+    QFETCH(QString, text);
+    QuietWindow quiet;
+    MainWindow2Form *ui = quiet.ui();
+
+    quiet.window.showToast(text);
+    QCOMPARE(shownText(ui->label_msgtt), text);
+
+    Domain loaded;
+    loaded.domainsID = 4242;
+    loaded.domains = text;
+    g_user.domainList = { loaded };
+    Domain *dm = &g_user.domainList.first();
+    Record rec;
+    rec.recordID = 1;
+    rec.record = text;
+    rec.type = QStringLiteral("TXT");
+    rec.value = text + QString(1000000, QLatin1Char('v'));
+    rec.dm = dm;
+    dm->records.append(rec);
+    ui->label_domain->resize(2000, ui->label_domain->height());
+    quiet.window.recordListPage()->showRecords(dm);
+    QCOMPARE(shownText(ui->label_domain), text);
+    auto *host
+        = qobject_cast<QPushButton *>(ui->tableR->cellWidget(0, 0)->property("wgname").value<QObject *>());
+    QVERIFY(host);
+    QCOMPARE(host->text(), text);
+    auto *value = qobject_cast<QPushButton *>(ui->tableR->cellWidget(0, 2));
+    QVERIFY(value);
+    QVERIFY(value->text().startsWith(text));
+    QVERIFY(value->text().size() <= 4096);
+    g_user.domainList.clear();
+}
+
 void TestMainWindow::flashInvalidBlinksAndRestores()
 {
     SimulatedTime time;
@@ -495,7 +562,9 @@ void TestMainWindow::nameButtonsShowFullTextAsToolTip()
     QVERIFY(!QToolTip::isVisible());
     QVERIFY(!quiet.window.eventFilter(name, &hover));
     QTRY_VERIFY(QToolTip::isVisible());
-    QCOMPARE(QToolTip::text(), name->text());
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    QCOMPARE(shown.toPlainText(), name->text());
 }
 
 void TestMainWindow::busyOverlayProtocol_data()

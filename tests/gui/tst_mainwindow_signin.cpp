@@ -40,12 +40,16 @@ private:
     bool signIn(const Account &account, bool rememberPassword);
     void signOut();
     int requests(const QString &path) const { return sandbox->log().count(path); }
+    // Clicks of the batch tabs' new-row buttons other than those of the tabs'
+    // resets ("返回继续", also clicked when a tab becomes current), which click
+    // the new-row button once each.
     int batchButtonClicks() const;
 
     QScopedPointer<TestSettings> settings;
     QScopedPointer<SandboxProcess> sandbox;
     QScopedPointer<MainWindow> login;
     QList<QSharedPointer<QSignalSpy>> batchSpies;
+    QList<QSharedPointer<QSignalSpy>> resetSpies;
     Account first;
     Account second { QStringLiteral("second.owner@example.org"), QStringLiteral("second-pass-7") };
     bool overlaySeen = false;
@@ -76,6 +80,8 @@ void TestMainWindowSignIn::initTestCase()
     for (QPushButton *button :
          { ui->pushButton_bataddnew, ui->pushButton_bateditnew, ui->pushButton_batdelnew })
         batchSpies << QSharedPointer<QSignalSpy>::create(button, &QPushButton::clicked);
+    for (QPushButton *button : { ui->pushButton_43, ui->pushButton_46, ui->pushButton_59 })
+        resetSpies << QSharedPointer<QSignalSpy>::create(button, &QPushButton::clicked);
 }
 
 void TestMainWindowSignIn::cleanupTestCase()
@@ -90,8 +96,8 @@ void TestMainWindowSignIn::cleanupTestCase()
 int TestMainWindowSignIn::batchButtonClicks() const
 {
     int clicks = 0;
-    for (const auto &spy : batchSpies)
-        clicks += spy->count();
+    for (int i = 0; i < batchSpies.size(); ++i)
+        clicks += batchSpies.at(i)->count() - resetSpies.at(i)->count();
     return clicks;
 }
 
@@ -139,11 +145,13 @@ void TestMainWindowSignIn::firstSignInInitialisesWindow()
     QVERIFY(signIn(first, true));
 
     // Each batch tab got its first row: one click of each new-row button.
-    for (const auto &spy : batchSpies)
-        QCOMPARE(spy->count(), 1);
-    // Domains and groups were loaded, with the overlay over the page meanwhile.
+    for (int i = 0; i < batchSpies.size(); ++i)
+        QCOMPARE(batchSpies.at(i)->count() - resetSpies.at(i)->count(), 1);
+    // Domains and groups were loaded, with the overlay over the page meanwhile; the
+    // add-domains page, put on its results above, refilled its group chooser when
+    // the sign-in brought its input back.
     QVERIFY(requests(DomainListPath) > domainRequests);
-    QCOMPARE(requests(GroupListPath), groupRequests + 1);
+    QCOMPARE(requests(GroupListPath), groupRequests + 2);
     QVERIFY(overlaySeen);
     QVERIFY(!g_user.domainList.isEmpty());
     QVERIFY(!g_user.needDomainReload);

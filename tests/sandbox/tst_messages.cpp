@@ -224,6 +224,21 @@ void TestMessages::appInfo()
     QCOMPARE(result.object().value(QStringLiteral("version_name")).toString(), QStringLiteral("2.1 正式版"));
     QCOMPARE(result.object().value(QStringLiteral("version_info")).toString(),
              QStringLiteral("修复若干问题"));
+    // The download address as given, also without a scheme or empty; a later
+    // version without --url keeps it.
+    for (const QString &url : { QStringLiteral("127.0.0.1:9/zonary.deb"), QString() }) {
+        QCOMPARE(m_sandbox.admin({ QStringLiteral("set-app-version"), QStringLiteral("--code"),
+                                   QStringLiteral("1.1"), QStringLiteral("--url"), url }),
+                 0);
+        QCOMPARE(m_sandbox.admin(
+                     { QStringLiteral("set-app-version"), QStringLiteral("--code"), QStringLiteral("0.9") }),
+                 0);
+        result = m_api->call(QStringLiteral("/api/user/appInfo/"),
+                             { { QStringLiteral("type"), QStringLiteral("1") } });
+        QCOMPARE(result.object().value(QStringLiteral("version_code")).toString(), QStringLiteral("0.9"));
+        QVERIFY(result.object().contains(QStringLiteral("downurl")));
+        QCOMPARE(result.object().value(QStringLiteral("downurl")).toString(), url);
+    }
     QCOMPARE(m_sandbox.admin(
                  { QStringLiteral("set-app-version"), QStringLiteral("--code"), QStringLiteral("new") }),
              2);

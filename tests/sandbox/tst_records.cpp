@@ -433,6 +433,19 @@ void TestRecords::createFillsEmptyTtlAndMx_data()
                                << "mx7.example.com."
                                << "3600"
                                << "5" << 0 << 3600 << 5;
+    // The batch add job sends the MX field as it stands: "-" for a type other than MX.
+    QTest::newRow("A, MX placeholder") << "A"
+                                       << "192.0.2.33"
+                                       << "600"
+                                       << "-" << 0 << 600 << 0;
+    QTest::newRow("MX, MX placeholder") << "MX"
+                                        << "mx6.example.com."
+                                        << "600"
+                                        << " - " << 0 << 600 << 10;
+    QTest::newRow("MX not a number") << "MX"
+                                     << "mx5.example.com."
+                                     << "600"
+                                     << "--" << 3 << 0 << 0;
     QTest::newRow("TTL not a number") << "A"
                                       << "192.0.2.32"
                                       << "soon"
@@ -577,10 +590,42 @@ void TestRecords::modifyChangesOnlySentFields()
     QCOMPARE(modify({ { QStringLiteral("newviewID"), QStringLiteral("12345") } }), 3007);
     QCOMPARE(current(), record);
 
+    // The batch edit job sends the new MX field as it stands: "-" keeps the priority.
+    QCOMPARE(modify({ { QStringLiteral("newvalue"), QStringLiteral("192.0.2.52") },
+                      { QStringLiteral("newmx"), QStringLiteral("-") },
+                      { QStringLiteral("newttl"), QStringLiteral("600") } }),
+             0);
+    record = current();
+    QCOMPARE(text(record, "value"), QStringLiteral("192.0.2.52"));
+    QCOMPARE(text(record, "TTL"), QStringLiteral("600"));
+    QCOMPARE(modify({ { QStringLiteral("newmx"), QStringLiteral("ten") } }), 3);
+    QCOMPARE(current(), record);
+
     QCOMPARE(modify({ { QStringLiteral("newtype"), QStringLiteral("CNAME") },
                       { QStringLiteral("newvalue"), QStringLiteral("edge.example.net") } }),
              0);
     QCOMPARE(text(current(), "type"), QStringLiteral("CNAME"));
+
+    // An MX record changed with the placeholder keeps its priority.
+    const ApiResult mx = create(zone,
+                                { { QStringLiteral("type"), QStringLiteral("MX") },
+                                  { QStringLiteral("host"), QStringLiteral("mailedit") },
+                                  { QStringLiteral("value"), QStringLiteral("mx3.example.com.") },
+                                  { QStringLiteral("mx"), QStringLiteral("20") } });
+    QCOMPARE(mx.code, 0);
+    const QString mxId = QString::number(mx.object().value(QStringLiteral("recordID")).toInt());
+    QCOMPARE(m_api
+                 ->call(QStringLiteral("/api/record/modify/"),
+                        { { QStringLiteral("domainID"), zone },
+                          { QStringLiteral("recordID"), mxId },
+                          { QStringLiteral("newmx"), QStringLiteral("-") },
+                          { QStringLiteral("newvalue"), QStringLiteral("mx4.example.com.") } })
+                 .code,
+             0);
+    for (const QJsonValue &stored : records(zone)) {
+        if (text(stored.toObject(), "recordID") == mxId)
+            QCOMPARE(text(stored.toObject(), "MX"), QStringLiteral("20"));
+    }
 
     QCOMPARE(m_api
                  ->call(QStringLiteral("/api/record/modify/"),

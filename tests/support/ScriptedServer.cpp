@@ -382,9 +382,14 @@ void ScriptedServer::sendHeadersAndBody(QTcpSocket *socket, const Reply &reply)
 {
     QByteArray head
         = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
-    for (const auto &h : reply.headers)
+    bool lengthGiven = false;
+    for (const auto &h : reply.headers) {
         head += h.first + ": " + h.second + "\r\n";
-    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        lengthGiven = lengthGiven || h.first.compare("Content-Length", Qt::CaseInsensitive) == 0;
+    }
+    // A reply may announce a length of its own (one that lies, for instance).
+    if (!lengthGiven)
+        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head);
     socket->flush();

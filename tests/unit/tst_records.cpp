@@ -79,8 +79,11 @@ void RecordsTest::getRecord()
         data.insert("recordCount", recordCount);
     server.enqueue(Reply::envelope(0, data));
     dm.records.append(Record());
+    dm.recordsStale = true;
 
     QCOMPARE(g_user.getRecord(&dm), result);
+    // Loaded: the records count as fresh.
+    QVERIFY(!dm.recordsStale);
     const QMap<QString, QString> form = server.lastRequest().form();
     QCOMPARE(server.lastRequest().path, QByteArray("/api/record/list/"));
     QCOMPARE(form.value("domainID"), QStringLiteral("31"));
@@ -115,10 +118,13 @@ void RecordsTest::failedLoadKeepsRecords()
     Record kept;
     kept.recordID = 5;
     dm.records.append(kept);
+    dm.recordsStale = true;
     server.enqueue(Reply::envelope(2005, QJsonValue(), "域名不存在"));
     QCOMPARE(g_user.getRecord(&dm), 0);
     QCOMPARE(dm.records.size(), 1);
     QCOMPARE(dm.records.first().recordID, 5);
+    // Not loaded: a reader must not take the kept records for the domain's own.
+    QVERIFY(dm.recordsStale);
 }
 
 void RecordsTest::domainListReloadedDuringLoad_data()

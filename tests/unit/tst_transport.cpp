@@ -210,7 +210,8 @@ void TransportTest::classification()
     QCOMPARE(result, ok);
     QCOMPARE(resCode, code);
     QCOMPARE(g_user.lastError, error);
-    QCOMPARE(g_user.lastCode, code == -2 ? 12345 : code);
+    // Every call starts without a code: a failure never shows an earlier refusal's.
+    QCOMPARE(g_user.lastCode, code == -2 ? 0 : code);
     if (boxText.isNull()) {
         QCOMPARE(boxes.count(), 0);
     } else {
