@@ -117,13 +117,19 @@ void RecordListPage::showRecords(Domain *dm)
 
     ui->stacked_3->setCurrentWidget(ui->page_record);
 
-    // All rows are made at once and filled with updates off, so that no row costs
-    // a walk over the rows before it (finding its row, re-laying out the cell
-    // widgets, moving persistent indexes) and the table is laid out once.
+    // All rows are made at once, so that no row costs a walk over the rows before
+    // it (finding its row, moving persistent indexes), and laid out once while the
+    // viewport is hidden. A cell widget shown, or given back its updates, in a
+    // visible viewport is marked for repainting, and at the next paint each marked
+    // widget costs a walk over all the widgets above it: a thousand rows took
+    // seconds. Shown again after the layout, the viewport marks far fewer. No event
+    // is handled in between, so the hidden viewport is never seen.
     const int count = dm->records.size();
     if (count > RowsBeforeNarrowing)
         table->setColumnWidth(Actions, NarrowActionsWidth);
-    table->setUpdatesEnabled(false);
+    QWidget *viewport = table->viewport();
+    const bool viewportShown = !viewport->isHidden();
+    viewport->hide();
     table->setRowCount(count);
     // Const access: a non-const walk could detach the list and move the records.
     const QList<Record> &records = qAsConst(dm->records);
@@ -135,7 +141,8 @@ void RecordListPage::showRecords(Domain *dm)
         table->setVerticalHeaderItem(row, item);
         buildDisplayRow(row, rec, dm, false);
     }
-    table->setUpdatesEnabled(true);
+    table->doItemsLayout();
+    viewport->setVisible(viewportShown);
 }
 
 QList<Record *> RecordListPage::checkedRecords() const
