@@ -20,12 +20,16 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScrollBar>
 
 using namespace RecordTable;
 
 namespace {
 
 constexpr int RefreshLockMs = 2000;
+// Rows whose cell widgets are made with the table, and rows made beyond the view.
+constexpr int RowsMadeFirst = 100;
+constexpr int RowsMadeBeyondView = 10;
 const char *const HeaderStyle
     = "border:none;border-bottom:1px solid #E1E1E1;font:bold 14px \"黑体\";color:#292929";
 
@@ -48,9 +52,17 @@ QList<CheckedRow> checkedRows(const QTableWidget *table, int propertyColumn)
     QList<CheckedRow> rows;
     for (int row = 0; row < table->rowCount(); ++row) {
         const QWidget *cell = table->cellWidget(row, propertyColumn);
-        const QCheckBox *check = rowCheckBox(cell);
-        auto *rec = cell ? cell->property(RecordProperty).value<Record *>() : nullptr;
         const QTableWidgetItem *header = table->verticalHeaderItem(row);
+        if (!cell) {
+            // A row not made yet: its check and host are kept as data.
+            auto *rec = header ? header->data(RecordRole).value<Record *>() : nullptr;
+            if (rec && header->data(CheckedRole).toBool())
+                rows.append(
+                    { rec, header->data(RecordIDRole).toInt(), header->data(HostTextRole).toString() });
+            continue;
+        }
+        const QCheckBox *check = rowCheckBox(cell);
+        auto *rec = cell->property(RecordProperty).value<Record *>();
         if (!check || !check->isChecked() || !rec || !header)
             continue;
         const auto *hostButton
@@ -117,12 +129,13 @@ void RecordListPage::showRecords(Domain *dm)
 
     ui->stacked_3->setCurrentWidget(ui->page_record);
 
-    // All rows are made at once, so that no row costs a walk over the rows before
+    // All rows are added at once, so that no row costs a walk over the rows before
     // it (finding its row, moving persistent indexes), and laid out once while the
     // viewport is hidden. A cell widget shown, or given back its updates, in a
     // visible viewport is marked for repainting, and at the next paint each marked
-    // widget costs a walk over all the widgets above it: a thousand rows took
-    // seconds. Shown again after the layout, the viewport marks far fewer. No event
+    // widget costs a walk over all the cell widgets above it, so the cell widgets
+    // are made only for the first rows and for the rows that come into view; the
+    // others carry their record, ID, check and host as data until then. No event
     // is handled in between, so the hidden viewport is never seen.
     const int count = dm->records.size();
     if (count > RowsBeforeNarrowing)
@@ -131,6 +144,7 @@ void RecordListPage::showRecords(Domain *dm)
     const bool viewportShown = !viewport->isHidden();
     viewport->hide();
     table->setRowCount(count);
+    recordPropertyColumn = Host;
     // Const access: a non-const walk could detach the list and move the records.
     const QList<Record> &records = qAsConst(dm->records);
     for (int row = 0; row < count; ++row) {
@@ -138,11 +152,48 @@ void RecordListPage::showRecords(Domain *dm)
         auto *item = new QTableWidgetItem;
         item->setData(RecordRole, QVariant::fromValue(rec));
         item->setData(RecordIDRole, rec->recordID);
+        item->setData(HostTextRole, PlainText::shortened(rec->record));
         table->setVerticalHeaderItem(row, item);
-        buildDisplayRow(row, rec, dm, false);
+        rec->row = row;
+        rec->view = g_user.getVID2V(&dm->taocan, rec->viewID);
     }
+    if (!makesRowsOnScroll) {
+        makesRowsOnScroll = true;
+        connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, &RecordListPage::makeRowsInView);
+        connect(table->verticalScrollBar(), &QScrollBar::rangeChanged, this, &RecordListPage::makeRowsInView);
+    }
+    makeRowsInView();
     table->doItemsLayout();
     viewport->setVisible(viewportShown);
+}
+
+// Makes the cell widgets of the first rows and of the rows in view (and a few
+// beyond) that have none yet.
+void RecordListPage::makeRowsInView()
+{
+    QTableWidget *table = ui->tableR;
+    Domain *dm = recordPageDomain();
+    if (!dm || table->rowCount() == 0)
+        return;
+    const int lastRow = table->rowCount() - 1;
+    int firstInView = table->rowAt(0);
+    int lastInView = table->rowAt(table->viewport()->height() - 1);
+    if (firstInView < 0)
+        firstInView = 0;
+    if (lastInView < 0)
+        lastInView = lastRow;
+    const auto make = [this, table, dm](int from, int to) {
+        for (int row = from; row <= to; ++row) {
+            if (table->cellWidget(row, Host))
+                continue;
+            const QTableWidgetItem *header = table->verticalHeaderItem(row);
+            auto *rec = header ? header->data(RecordRole).value<Record *>() : nullptr;
+            if (rec && holdsRecord(dm, rec, header->data(RecordIDRole).toInt()))
+                buildDisplayRow(row, rec, dm, header->data(CheckedRole).toBool());
+        }
+    };
+    make(0, qMin(lastRow, RowsMadeFirst - 1));
+    make(firstInView, qMin(lastRow, lastInView + RowsMadeBeyondView));
 }
 
 QList<Record *> RecordListPage::checkedRecords() const
@@ -183,6 +234,8 @@ void RecordListPage::on_checkBoxR_clicked(bool checked)
 {
     QTableWidget *table = ui->tableR;
     for (int row = 0; row < table->rowCount(); ++row) {
+        if (QTableWidgetItem *header = table->verticalHeaderItem(row))
+            header->setData(CheckedRole, checked);
         if (QCheckBox *check = rowCheckBox(table->cellWidget(row, recordPropertyColumn)))
             check->setChecked(checked);
     }
