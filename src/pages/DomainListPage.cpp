@@ -238,14 +238,17 @@ void DomainListPage::setUpDomainTable()
     // leave, and the timer runs in between.
     hoverTimer = new ClockTimer(this);
     connect(hoverTimer, &ClockTimer::timeout, this, &DomainListPage::updateHoverHighlight);
-    table->viewport()->installEventFilter(this);
+    hoverViewport = table->viewport();
+    hoverViewport->installEventFilter(this);
     if (table->viewport()->underMouse())
         hoverTimer->start(HoverIntervalMs);
 }
 
 bool DomainListPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (hoverTimer && watched == ui->tableWidget->viewport()) {
+    // Compared by address only: while the window is torn down, the table may be
+    // half destroyed when its viewport sends its last events.
+    if (hoverTimer && watched == hoverViewport) {
         if (event->type() == QEvent::Enter) {
             hoverTimer->start(HoverIntervalMs);
         } else if (event->type() == QEvent::Leave) {

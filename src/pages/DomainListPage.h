@@ -85,6 +85,7 @@ private:
     // The header and the hover timer are set up by the first build.
     bool tableSetUp = false;
     ClockTimer *hoverTimer = nullptr;
+    QObject *hoverViewport = nullptr;
     // The column whose cell widget carries a row's properties (the form's sample
     // rows use column 1; built rows column 0).
     int domainPropertyColumn = 1;
