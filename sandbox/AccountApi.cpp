@@ -12,6 +12,8 @@
 namespace {
 constexpr int MaxDeviceIdLength = 128;
 constexpr int MaxHostnameLength = 64;
+// Unknown, used and expired codes get the same answer.
+const QString WeChatCodeRefused = QStringLiteral("微信授权码无效或已过期，请重新扫码");
 
 QJsonObject keyPair(const Account &account)
 {
@@ -42,13 +44,13 @@ ApiReply weChatSignIn(ApiCall &call)
     Statement query = call.db.prepare("SELECT account_id, state, expires FROM wechat_codes WHERE code = ?");
     query.bind(code);
     if (!query.next())
-        return ApiReply::refusal(ResultCode::BadVerifier);
+        return ApiReply::refusal(ResultCode::BadVerifier, WeChatCodeRefused);
     const qint64 accountId = query.integer(0);
     const bool stateMatches = query.text(1).isEmpty() || query.text(1) == state;
     const bool fresh = query.integer(2) > Clock::now();
     call.db.prepare("DELETE FROM wechat_codes WHERE code = ?").bind(code).run();
     if (!stateMatches || !fresh)
-        return ApiReply::refusal(ResultCode::BadVerifier);
+        return ApiReply::refusal(ResultCode::BadVerifier, WeChatCodeRefused);
     const std::optional<Account> account = Accounts(call.db).byId(accountId);
     if (!account)
         return ApiReply::refusal(ResultCode::BadVerifier);

@@ -6,6 +6,7 @@
 #include "DatabaseError.h"
 #include "Devices.h"
 #include "Messages.h"
+#include "QrLogins.h"
 #include "ResultCode.h"
 #include "Secrets.h"
 #include "Settings.h"
@@ -188,9 +189,46 @@ int mintWeChatCode(Database &db, const Arguments &args)
         .bind(code)
         .bind(account->id)
         .bind(args.option("state"))
-        .bind(Clock::now() + WeChatCodeSeconds)
+        .bind(Clock::now()
+              + (args.options.contains(QStringLiteral("ttl")) ? args.option("ttl").toLongLong()
+                                                              : WeChatCodeSeconds))
         .run();
     print(QStringLiteral("code=%1").arg(code));
+    return Ok;
+}
+
+// The phone's side of a QR sign-in, for scripts and tests: --uuid picks the QR code,
+// else the newest one still waiting for the phone.
+int qrAction(Database &db, const Arguments &args, const QString &action)
+{
+    QrLogins logins(db);
+    QString uuid = args.option("uuid");
+    if (uuid.isEmpty()) {
+        const std::optional<QrLogins::Entry> open = logins.newestOpen();
+        if (!open)
+            return fail(QStringLiteral("no QR code is waiting for the phone"));
+        uuid = open->uuid;
+    }
+    bool done = false;
+    QString code;
+    if (action == QLatin1String("scan")) {
+        done = logins.scan(uuid);
+    } else if (action == QLatin1String("cancel")) {
+        done = logins.cancel(uuid);
+    } else if (action == QLatin1String("expire")) {
+        done = logins.expire(uuid,
+                             args.options.value(QStringLiteral("status"), QStringLiteral("402")).toInt());
+    } else {
+        const std::optional<Account> account = accountOf(db, args);
+        if (!account)
+            return fail(QStringLiteral("no such account"));
+        done = logins.confirm(uuid, account->id, &code);
+    }
+    if (!done)
+        return fail(QStringLiteral("QR code %1 is unknown or over").arg(uuid));
+    print(QStringLiteral("uuid=%1").arg(uuid));
+    if (!code.isEmpty())
+        print(QStringLiteral("code=%1").arg(code));
     return Ok;
 }
 
@@ -228,6 +266,14 @@ const QMap<QString, Command> &commands()
           } },
         { QStringLiteral("add-message"), addMessage },
         { QStringLiteral("mint-wx-code"), mintWeChatCode },
+        { QStringLiteral("qr-scan"),
+          [](Database &db, const Arguments &args) { return qrAction(db, args, QStringLiteral("scan")); } },
+        { QStringLiteral("qr-confirm"),
+          [](Database &db, const Arguments &args) { return qrAction(db, args, QStringLiteral("confirm")); } },
+        { QStringLiteral("qr-cancel"),
+          [](Database &db, const Arguments &args) { return qrAction(db, args, QStringLiteral("cancel")); } },
+        { QStringLiteral("qr-expire"),
+          [](Database &db, const Arguments &args) { return qrAction(db, args, QStringLiteral("expire")); } },
         { QStringLiteral("set-app-version"), setAppVersion },
     };
     return table;
@@ -243,7 +289,11 @@ const char *const Help
       "  require-device-approval --email E on|off\n"
       "  add-message --email E --title T [--content C] [--kind notification|news|announcement]\n"
       "              [--url U] [--read]\n"
-      "  mint-wx-code --email E [--state S]\n"
+      "  mint-wx-code --email E [--state S] [--ttl SECONDS]\n"
+      "  qr-scan [--uuid U]                 (the phone scans the newest open QR code, or U)\n"
+      "  qr-confirm --email E [--uuid U]    (the phone confirms for account E; prints code=)\n"
+      "  qr-cancel [--uuid U]\n"
+      "  qr-expire [--uuid U] [--status 402|666]\n"
       "  set-app-version --code C [--name N] [--info I] [--url U]\n";
 } // namespace
 

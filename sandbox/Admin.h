@@ -11,7 +11,8 @@
 //   api-access --email E on|off
 //   require-device-approval --email E on|off
 //   add-message --email E --title T [--content C] [--kind notification|news|announcement] [--url U] [--read]
-//   mint-wx-code --email E [--state S]            (prints code=<one-time WeChat code>)
+//   mint-wx-code --email E [--state S] [--ttl S]  (prints code=<one-time WeChat code>)
+//   qr-scan | qr-cancel [--uuid U], qr-confirm --email E [--uuid U], qr-expire [--uuid U] [--status N]
 //   set-app-version --code C [--name N] [--info I] [--url U]
 // Every command takes --db FILE. Exit code 0 on success, 1 on failure, 2 on bad usage.
 namespace Admin {

@@ -43,7 +43,10 @@ bool CommandLine::parse(const QStringList &args, QString *error)
             latencyMs = value.toInt(&ok);
         else if (option == QLatin1String("--log"))
             logPath = value;
-        else {
+        else if (option == QLatin1String("--qr-hold")) {
+            qrHoldMs = value.toInt(&ok);
+            ok = ok && qrHoldMs >= 0;
+        } else {
             *error = QStringLiteral("unknown option %1").arg(option);
             return false;
         }
@@ -52,8 +55,8 @@ bool CommandLine::parse(const QStringList &args, QString *error)
             return false;
         }
     }
-    if (tlsPort >= 0 && (tlsCert.isEmpty() || tlsKey.isEmpty())) {
-        *error = QStringLiteral("--tls-port needs --tls-cert and --tls-key");
+    if (tlsCert.isEmpty() != tlsKey.isEmpty()) {
+        *error = QStringLiteral("--tls-cert and --tls-key go together");
         return false;
     }
     return true;
@@ -62,10 +65,14 @@ bool CommandLine::parse(const QStringList &args, QString *error)
 QString CommandLine::usage()
 {
     return QStringLiteral(
-        "usage: zonary-sandbox [--db FILE] [--host ADDR] [--port N] [--tls-port N --tls-cert FILE --tls-key "
-        "FILE]\n"
-        "                      [--seed demo|empty|large:N|records:N] [--latency MS] [--log FILE]\n"
+        "usage: zonary-sandbox [--db FILE] [--host ADDR] [--port N] [--tls-port N [--tls-cert FILE --tls-key "
+        "FILE]]\n"
+        "                      [--seed demo|empty|large:N|records:N] [--latency MS] [--log FILE] [--qr-hold "
+        "MS]\n"
         "       zonary-sandbox COMMAND --db FILE [options]   (run 'zonary-sandbox help' for the commands)\n"
         "Port 0 picks a free port. The first output line is port=<N>; with a seed that creates the demo\n"
-        "account, demo-email=<e> and demo-password=<p> follow.\n");
+        "account, demo-email=<e> and demo-password=<p> follow. With --tls-port, tls-port=<N> follows, and\n"
+        "without --tls-cert/--tls-key also tls-ca=<file>: the sandbox's own CA (made on the first start,\n"
+        "kept beside the database) for the client's ZONARY_EXTRA_CA_CERTS. --qr-hold is how long the QR\n"
+        "status poll is held open before it answers 408 (default 25000).\n");
 }

@@ -4,8 +4,10 @@
 #include <QStringList>
 
 // Options of the service mode:
-//   zonary-sandbox [--db FILE] [--host ADDR] [--port N] [--tls-port N --tls-cert FILE --tls-key FILE]
-//                  [--seed demo|empty|large:N] [--latency MS] [--log FILE]
+//   zonary-sandbox [--db FILE] [--host ADDR] [--port N] [--tls-port N [--tls-cert FILE --tls-key FILE]]
+//                  [--seed demo|empty|large:N] [--latency MS] [--log FILE] [--qr-hold MS]
+// Without --tls-cert and --tls-key the TLS port uses the sandbox's own CA and
+// server certificate, kept beside the database.
 struct CommandLine
 {
     QString dbPath = QStringLiteral("zonary-sandbox.db");
@@ -17,6 +19,7 @@ struct CommandLine
     QString seed = QStringLiteral("demo");
     int latencyMs = 0;
     QString logPath;
+    int qrHoldMs = 25000;
     bool help = false;
 
     // False with a reason in *error for unknown options or bad values.

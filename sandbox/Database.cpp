@@ -77,6 +77,14 @@ CREATE TABLE IF NOT EXISTS wechat_codes (
     state TEXT NOT NULL,
     expires INTEGER NOT NULL
 );
+CREATE TABLE IF NOT EXISTS wechat_qr (
+    uuid TEXT PRIMARY KEY,
+    state TEXT NOT NULL,
+    status INTEGER NOT NULL,
+    code TEXT NOT NULL DEFAULT '',
+    created INTEGER NOT NULL,
+    expires INTEGER NOT NULL
+);
 CREATE TABLE IF NOT EXISTS sessions (
     token TEXT PRIMARY KEY,
     account_id INTEGER REFERENCES accounts(id) ON DELETE CASCADE,

@@ -5,11 +5,16 @@
 #include "CommandLine.h"
 #include "Database.h"
 #include "DatabaseError.h"
+#include "QrConnectPages.h"
 #include "RequestLog.h"
 #include "Seed.h"
 #include "Server.h"
+#include "TlsMaterial.h"
 
+#include <QFileInfo>
 #include <QStringList>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <httplib.h>
@@ -32,16 +37,41 @@ int bindServer(httplib::Server &http, const CommandLine &options, int port)
     return http.bind_to_port(host, port) ? port : -1;
 }
 
+// A server's listen loop as seen from the threads that may stop it.
+struct Listener
+{
+    httplib::Server *server = nullptr;
+    std::atomic<bool> done { false }; // the listen loop returned
+    std::atomic<bool> stopAsked { false };
+};
+
+// httplib's stop() does nothing to a server whose listen loop has not started yet,
+// so a stop asked for right after start-up would be lost and the process would
+// never end. Waits until the server listens (then stops it) or is done anyway.
+// Only the first caller stops; a server is stopped at most once.
+void stopOnceListening(Listener &listener)
+{
+    if (!listener.server || listener.stopAsked.exchange(true))
+        return;
+    while (!listener.done) {
+        if (listener.server->is_running()) {
+            listener.server->stop();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 // Stops the servers on SIGINT or SIGTERM. The stopSignals are blocked in every thread
 // and taken here with sigwait, so no work happens inside a signal handler.
-std::thread startSignalWatcher(sigset_t stopSignals, httplib::Server *http, httplib::Server *tls)
+std::thread startSignalWatcher(sigset_t stopSignals, Listener *http, Listener *tls, QrConnectPages *qr)
 {
-    return std::thread([stopSignals, http, tls] {
+    return std::thread([stopSignals, http, tls, qr] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        http->stop();
-        if (tls)
-            tls->stop();
+        qr->stop();
+        stopOnceListening(*http);
+        stopOnceListening(*tls);
     });
 }
 
@@ -62,22 +92,40 @@ int serve(const CommandLine &options)
         return 1;
     }
 
+    QrConnectPages qr(db, log, options.qrHoldMs);
     std::unique_ptr<httplib::SSLServer> tls;
     int tlsPort = -1;
+    QString tlsCa;
     if (options.tlsPort >= 0) {
-        tls = std::make_unique<httplib::SSLServer>(options.tlsCert.toLocal8Bit().constData(),
-                                                   options.tlsKey.toLocal8Bit().constData());
+        QString certFile = options.tlsCert;
+        QString keyFile = options.tlsKey;
+        if (certFile.isEmpty()) {
+            const TlsMaterial own = TlsMaterial::besideDatabase(options.dbPath);
+            QString error;
+            if (!own.ensure(&error)) {
+                std::fprintf(stderr, "zonary-sandbox: %s\n", error.toLocal8Bit().constData());
+                return 1;
+            }
+            certFile = own.serverCert;
+            keyFile = own.serverKey;
+            tlsCa = QFileInfo(own.caCert).absoluteFilePath();
+        }
+        tls = std::make_unique<httplib::SSLServer>(certFile.toLocal8Bit().constData(),
+                                                   keyFile.toLocal8Bit().constData());
         if (!tls->is_valid()) {
             std::fprintf(stderr, "zonary-sandbox: cannot load the TLS certificate or key\n");
             return 1;
         }
         server.install(*tls, QStringLiteral("https"));
+        qr.installPoll(*tls);
         tlsPort = bindServer(*tls, options, options.tlsPort);
         if (tlsPort < 0) {
             std::fprintf(stderr, "zonary-sandbox: cannot listen on TLS port %d\n", options.tlsPort);
             return 1;
         }
+        qr.installPages(*tls, tlsPort);
     }
+    qr.installPages(http, tlsPort);
 
     printLine(QStringLiteral("port=%1").arg(port));
     if (!demo.email.isEmpty()) {
@@ -86,6 +134,8 @@ int serve(const CommandLine &options)
     }
     if (tls)
         printLine(QStringLiteral("tls-port=%1").arg(tlsPort));
+    if (!tlsCa.isEmpty())
+        printLine(QStringLiteral("tls-ca=%1").arg(tlsCa));
     if (!options.logPath.isEmpty() && !log.openFile(options.logPath)) {
         std::fprintf(stderr, "zonary-sandbox: cannot write %s\n", options.logPath.toLocal8Bit().constData());
         return 1;
@@ -96,13 +146,21 @@ int serve(const CommandLine &options)
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
-    std::thread watcher = startSignalWatcher(stopSignals, &http, tls.get());
+    Listener httpListener;
+    httpListener.server = &http;
+    Listener tlsListener;
+    tlsListener.server = tls.get();
+    std::thread watcher = startSignalWatcher(stopSignals, &httpListener, &tlsListener, &qr);
     std::thread tlsThread;
     if (tls)
-        tlsThread = std::thread([&tls] { tls->listen_after_bind(); });
+        tlsThread = std::thread([&tls, &tlsListener] {
+            tls->listen_after_bind();
+            tlsListener.done = true;
+        });
     http.listen_after_bind();
-    if (tls)
-        tls->stop();
+    httpListener.done = true;
+    qr.stop();
+    stopOnceListening(tlsListener);
     if (tlsThread.joinable())
         tlsThread.join();
     // Wakes the watcher when the server ended on its own.

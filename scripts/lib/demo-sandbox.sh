@@ -15,7 +15,7 @@ zonary_demo_account_file() {
     echo "${db%.db}.account"
 }
 
-# zonary_start_demo_sandbox SANDBOX_PROGRAM DATABASE PORT LOG
+# zonary_start_demo_sandbox SANDBOX_PROGRAM DATABASE PORT LOG [SANDBOX OPTIONS...]
 #
 # Starts the sandbox in the background on 127.0.0.1:PORT (0 picks a free port)
 # with the demo seed, and sets
@@ -25,6 +25,7 @@ zonary_demo_account_file() {
 # Returns non-zero (the sandbox stopped, its output on stderr) when it does not start.
 zonary_start_demo_sandbox() {
     local program=$1 db=$2 port=$3 log=$4
+    shift 4
     local account stored=""
     account=$(zonary_demo_account_file "$db")
     if [ -e "$db" ]; then
@@ -40,12 +41,13 @@ zonary_start_demo_sandbox() {
     ZONARY_SANDBOX_PORT=""
     ZONARY_DEMO_EMAIL=""
     ZONARY_DEMO_PASSWORD=""
-    "$program" --seed demo --port "$port" --db "$db" >"$log" 2>&1 &
+    "$program" --seed demo --port "$port" --db "$db" "$@" >"$log" 2>&1 &
     ZONARY_SANDBOX_PID=$!
 
     # The first lines are port=, demo-email= and demo-password=.
     local _ fresh=""
-    for _ in $(seq 1 150); do
+    # A generous bound: seeding the demo data takes long on a loaded machine.
+    for _ in $(seq 1 1200); do
         if grep -q '^demo-password=' "$log" 2>/dev/null; then
             break
         fi
@@ -60,6 +62,12 @@ zonary_start_demo_sandbox() {
     if [ -z "$ZONARY_SANDBOX_PORT" ] || [ -z "$ZONARY_DEMO_EMAIL" ] || [ -z "$fresh" ]; then
         echo "the sandbox did not start:" >&2
         cat "$log" >&2
+        if ! kill -0 "$ZONARY_SANDBOX_PID" 2>/dev/null; then
+            local status=0
+            wait "$ZONARY_SANDBOX_PID" 2>/dev/null || status=$?
+            echo "(it ended with status $status)" >&2
+            ZONARY_SANDBOX_PID=""
+        fi
         zonary_stop_demo_sandbox
         return 1
     fi

@@ -36,10 +36,4 @@ struct EntityRef
 
     // True when dm is an element of g_user's domain list (not a caller's copy).
     static bool isListed(const Domain *dm);
-
-    bool operator==(const EntityRef &other) const
-    {
-        return domainID == other.domainID && recordID == other.recordID && groupID == other.groupID
-            && messageID == other.messageID;
-    }
 };

@@ -20,10 +20,22 @@ QSslConfiguration TlsPolicy::configuration(const QString &extraCaFile)
     return config;
 }
 
+namespace {
+QSslConfiguration &deployed()
+{
+    static QSslConfiguration config = TlsPolicy::configuration(Deployment::get().extraCaCertsFile);
+    return config;
+}
+} // namespace
+
 void TlsPolicy::apply(QNetworkRequest &request)
 {
     if (request.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
         return;
-    static const QSslConfiguration deployed = configuration(Deployment::get().extraCaCertsFile);
-    request.setSslConfiguration(deployed);
+    request.setSslConfiguration(deployed());
+}
+
+void TlsPolicy::useExtraRoots(const QString &extraCaFile)
+{
+    deployed() = configuration(extraCaFile);
 }

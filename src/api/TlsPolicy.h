@@ -18,4 +18,9 @@ public:
     // The configuration of the rules with the roots of `extraCaFile` (PEM; none
     // when empty) trusted besides the system's.
     static QSslConfiguration configuration(const QString &extraCaFile);
+
+    // Replaces the extra roots of the deployment setting for the requests made from
+    // now on (verification itself stays on). For a process that learns its
+    // service's CA only after start, such as a test that starts the service.
+    static void useExtraRoots(const QString &extraCaFile);
 };

@@ -165,6 +165,7 @@ User::User()
     const Deployment &deployment = Deployment::get();
     apiBaseUrl = deployment.apiBaseUrl;
     siteBaseUrl = deployment.siteBaseUrl;
+    wechatBaseUrl = deployment.wechatBaseUrl;
 
     registerMetaTypes();
 }

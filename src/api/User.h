@@ -86,6 +86,8 @@ public:
     QString apiSecret;
     QString apiBaseUrl;
     QString siteBaseUrl;
+    // The WeChat open platform's base address (QR sign-in pages).
+    QString wechatBaseUrl;
     EndpointTable endpoints;
 
 public slots:

@@ -152,13 +152,6 @@ bool ClockTimer::isActive() const
     return simulatedActive || realTimer.isActive();
 }
 
-qint64 ClockTimer::remainingTime() const
-{
-    if (simulatedActive)
-        return qMax<qint64>(dueAt - state().simulatedNow, 0);
-    return realTimer.isActive() ? realTimer.remainingTime() : -1;
-}
-
 void ClockTimer::fireSimulated()
 {
     ClockState &s = state();

@@ -45,16 +45,12 @@ public:
     ~ClockTimer() override;
 
     void setInterval(int ms) { intervalMs = ms; }
-    int interval() const { return intervalMs; }
     void setSingleShot(bool single) { singleShot = single; }
-    bool isSingleShot() const { return singleShot; }
 
     void start();
     void start(int ms);
     void stop();
     bool isActive() const;
-    // Milliseconds until the timer fires; -1 when it is not running.
-    qint64 remainingTime() const;
 
 signals:
     void timeout();

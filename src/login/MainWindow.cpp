@@ -5,6 +5,7 @@
 #include "Globals.h"
 #include "MsgBox.h"
 #include "SecretProtection.h"
+#include "TlsPolicy.h"
 #include "User.h"
 #include "ui_MainWindow.h"
 
@@ -90,7 +91,9 @@ void MainWindow::restoreRememberedAccount()
 void MainWindow::openEarlyConnection()
 {
     earlyConnection = new QNetworkAccessManager(this);
-    earlyConnection->get(QNetworkRequest(QUrl(g_user.apiBaseUrl)));
+    QNetworkRequest request { QUrl(g_user.apiBaseUrl) };
+    TlsPolicy::apply(request);
+    earlyConnection->get(request);
 }
 
 bool MainWindow::saveLoginSettings(bool rememberPassword)

@@ -1,6 +1,8 @@
 #include "Clock.h"
 #include "Deployment.h"
 #include "MainWindow.h"
+#include "QrConnectPage.h"
+#include "TlsPolicy.h"
 #include "User.h"
 #include "ui_MainWindow.h"
 
@@ -10,7 +12,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPixmap>
-#include <QRegExp>
 #include <QUrl>
 
 namespace {
@@ -29,23 +30,11 @@ enum QrStatus {
     QrExpiredToo = 666,
 };
 
-// Matches a scraping pattern against a WeChat page, case-sensitive and with
-// minimal (non-greedy) quantifiers. Empty when it does not match; otherwise the
-// whole match followed by the captures.
-QStringList minimalMatch(const QString &pattern, const QString &text)
-{
-    QRegExp expression(pattern, Qt::CaseSensitive);
-    expression.setMinimal(true);
-    if (expression.indexIn(text) < 0)
-        return QStringList();
-    return expression.capturedTexts();
-}
-
 QString qrConnectUrl()
 {
     const Deployment &deployment = Deployment::get();
     const QString redirect = g_user.siteBaseUrl + QStringLiteral("/member/login");
-    return deployment.wechatBaseUrl
+    return g_user.wechatBaseUrl
         + QStringLiteral("/connect/qrconnect?appid=%1&redirect_uri=%2&scope=%3&state=%4")
               .arg(deployment.wechatAppId, redirect, QStringLiteral("snsapi_login"), deployment.wechatState);
 }
@@ -57,9 +46,29 @@ QByteArray MainWindow::fetchPage(const QString &url, bool reencodeUtf8)
     if (!pageManager)
         pageManager = new QNetworkAccessManager(this);
 
-    QNetworkReply *reply = pageManager->get(QNetworkRequest(QUrl(url, QUrl::TolerantMode)));
+    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
+    TlsPolicy::apply(request);
+    // Uncompressed only: the size bound counts what arrives, and a compressed
+    // page could expand far beyond it.
+    request.setRawHeader("Accept-Encoding", "identity");
+    QNetworkReply *reply = pageManager->get(request);
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // Set when the fetch was given up. The loop's exit code alone cannot tell: a
+    // reply aborted while it finishes still emits finished afterwards, whose quit()
+    // would overwrite the code.
+    bool gaveUp = false;
+    auto giveUp = [&](int code) {
+        gaveUp = true;
+        reply->abort();
+        loop.exit(code);
+    };
+    // A page or picture larger than any the platform sends is given up, like a
+    // failed fetch, before it fills memory.
+    connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
+        if (received > QrConnectPage::MaxBytes || total > QrConnectPage::MaxBytes)
+            giveUp(3);
+    });
 
     // Gives the fetch up when polling was stopped or the WeChat page was left.
     ClockTimer watchdog;
@@ -68,8 +77,7 @@ QByteArray MainWindow::fetchPage(const QString &url, bool reencodeUtf8)
         const bool pollingStopped = qrTimer && !qrTimer->isActive()
             && qrTimer->property(phaseProperty).toString() == QLatin1String("to");
         if (pollingStopped || !weChatPageCurrent()) {
-            reply->abort();
-            loop.exit(2);
+            giveUp(2);
             watchdog.stop();
         }
     });
@@ -78,9 +86,13 @@ QByteArray MainWindow::fetchPage(const QString &url, bool reencodeUtf8)
     watchdog.stop();
 
     QByteArray body;
-    if (outcome == 0) {
+    if (outcome == 0 && !gaveUp) {
         body = reply->readAll();
-        if (reencodeUtf8)
+        // The size is checked once more on what was read, in case the reply ended
+        // without a progress report that showed it.
+        if (body.size() > QrConnectPage::MaxBytes)
+            body.clear();
+        else if (reencodeUtf8)
             body = QString::fromUtf8(body).toUtf8();
     }
     reply->deleteLater();
@@ -101,18 +113,23 @@ void MainWindow::doQRCode()
     ui->label_7->setText(tr("加载中..."));
 
     const QString page = QString::fromUtf8(fetchPage(qrConnectUrl(), true));
-    const QStringList image = minimalMatch(QStringLiteral("qrcode\\s+lightBorder.*src.*\"(.*)\""), page);
-    if (image.isEmpty())
+    // The fetch waited in a nested loop: a tab change or a click on the picture
+    // may have started over meanwhile; only the newest load goes on.
+    if (!weChatPageCurrent() || qrTimer->property(phaseProperty).toString() != QLatin1String("ppre"))
         return;
-    const QByteArray imageBytes = fetchPage(Deployment::get().wechatBaseUrl + image.at(1), false);
-    if (imageBytes.isEmpty())
+    const QString image = QrConnectPage::imageSource(page);
+    if (image.isNull())
+        return;
+    const QByteArray imageBytes = fetchPage(g_user.wechatBaseUrl + image, false);
+    if (imageBytes.isEmpty() || !weChatPageCurrent()
+        || qrTimer->property(phaseProperty).toString() != QLatin1String("ppre"))
         return;
     showQrImage(imageBytes);
 
-    const QStringList poll = minimalMatch(QStringLiteral("\\.ajax\\(.*url:\"https(.*)\""), page);
+    const QString poll = QrConnectPage::pollUrl(page);
     if (poll.isEmpty())
         return;
-    qrPollUrl = QStringLiteral("https") + poll.at(1);
+    qrPollUrl = poll;
     qrLast.clear();
 
     qrTimer->setProperty(phaseProperty, QStringLiteral("preto"));
@@ -143,17 +160,17 @@ void MainWindow::pollQrStatus(const QString &oauthState)
 
     const QString url = qrLast.isEmpty() ? qrPollUrl : qrPollUrl + QStringLiteral("&last=") + qrLast;
     const QByteArray body = fetchPage(url, true);
-    if (body.isEmpty())
+    // A click on the picture during the wait loads a new code; this answer is
+    // about the old one.
+    if (body.isEmpty() || !weChatPageCurrent() || url.left(qrPollUrl.size()) != qrPollUrl)
         return;
 
-    const QStringList reply = minimalMatch(
-        QStringLiteral("window\\.wx_errcode=(.*);window\\.wx_code=\\'(.*)\\'"), QString::fromUtf8(body));
-    if (reply.isEmpty())
+    const QrConnectPage::Status reply = QrConnectPage::status(QString::fromUtf8(body));
+    if (!reply.matched)
         return;
-    const int status = reply.at(1).toInt();
-    const QString code = reply.at(2);
+    const QString code = reply.oneTimeCode;
 
-    switch (status) {
+    switch (reply.code) {
     case QrExpired:
     case QrExpiredToo:
         qrTimer->stop();

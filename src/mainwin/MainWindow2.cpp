@@ -13,6 +13,7 @@
 #include "MessagePage.h"
 #include "RecordListPage.h"
 #include "User.h"
+#include "ZoneFileActions.h"
 
 #include <QCloseEvent>
 #include <QListView>
@@ -38,6 +39,7 @@ MainWindow2::MainWindow2(QWidget *parent)
     groups = new GroupPage(this, ui);
     groupEdit = new GroupEditor(this, ui);
     records = new RecordListPage(this, ui);
+    zoneFiles = new ZoneFileActions(this, ui);
     addDomains = new AddDomainPage(this, ui);
     batch = new BatchPage(this, ui);
     lines = new LineMenu(this);
@@ -346,4 +348,12 @@ void MainWindow2::on_pushButton_chkV_clicked()
 void MainWindow2::on_pushButton_35_clicked()
 {
     account->on_pushButton_35_clicked();
+}
+void MainWindow2::on_pushButton_zoneExport_clicked()
+{
+    zoneFiles->on_pushButton_zoneExport_clicked();
+}
+void MainWindow2::on_pushButton_zoneImport_clicked()
+{
+    zoneFiles->on_pushButton_zoneImport_clicked();
 }

@@ -18,6 +18,7 @@ class GroupPage;
 class LineMenu;
 class MessagePage;
 class RecordListPage;
+class ZoneFileActions;
 class ClockTimer;
 class QMovie;
 class QPushButton;
@@ -114,6 +115,9 @@ public slots:
     void on_pushButton_30_clicked();
     void on_pushButton_31_clicked();
     void on_pushButton_Rbat_clicked();
+    // zone files (ZoneFileActions)
+    void on_pushButton_zoneExport_clicked();
+    void on_pushButton_zoneImport_clicked();
     // add-domains page (AddDomainPage)
     void on_pushButton_50_clicked();
     void on_pushButton_51_clicked();
@@ -157,6 +161,7 @@ public:
     GroupPage *groupPage() const { return groups; }
     GroupEditor *groupEditor() const { return groupEdit; }
     RecordListPage *recordListPage() const { return records; }
+    ZoneFileActions *zoneFileActions() const { return zoneFiles; }
     AddDomainPage *addDomainPage() const { return addDomains; }
     BatchPage *batchPage() const { return batch; }
     LineMenu *lineMenu() const { return lines; }
@@ -182,6 +187,7 @@ private:
     GroupPage *groups = nullptr;
     GroupEditor *groupEdit = nullptr;
     RecordListPage *records = nullptr;
+    ZoneFileActions *zoneFiles = nullptr;
     AddDomainPage *addDomains = nullptr;
     BatchPage *batch = nullptr;
     LineMenu *lines = nullptr;

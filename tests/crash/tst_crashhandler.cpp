@@ -113,7 +113,11 @@ Run runCrasher(const QString &mode, const QString &dir, bool denyWrites)
             run.finished = true;
             break;
         }
-        if (done < 0 || timer.elapsed() > DeadlineMs) {
+        // Gone without us (reaped elsewhere): its number may already belong to
+        // another process, which must never get the signal below.
+        if (done < 0)
+            break;
+        if (timer.elapsed() > DeadlineMs) {
             kill(run.pid, SIGKILL);
             waitpid(run.pid, &run.status, 0);
             break;

@@ -1,8 +1,10 @@
 // Feeds arbitrary bytes to the client as the service's reply to every request of
 // one operation (sign-in, domain list with its lines, groups, records, messages,
-// a message's body, batch deletions, the version check, the device check). The
-// first byte chooses the operation; the rest is the reply. The fake service sits
+// a message's body, batch deletions, the version check, the device check), or as
+// the QR sign-in's page and status reply. The first byte chooses the operation;
+// the rest is the reply. The fake service sits
 // at the network edge: a network manager whose replies carry the input.
+#include "QrConnectPage.h"
 #include "User.h"
 
 #include <QCoreApplication>
@@ -114,6 +116,13 @@ void runOperation(int operation)
         g_user.chkCid(QStringLiteral("z0123456789abcdefq"), &host);
         break;
     }
+    case 8: {
+        const QString page = QString::fromUtf8(currentReply);
+        QrConnectPage::imageSource(page);
+        QrConnectPage::pollUrl(page);
+        QrConnectPage::status(page);
+        break;
+    }
     default:
         break;
     }
@@ -139,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     g_user.resetSession();
     g_user.apiBaseUrl = QStringLiteral("http://127.0.0.1:9");
     g_user.siteBaseUrl = QStringLiteral("http://127.0.0.1:9");
-    runOperation(data[0] % 8);
+    runOperation(data[0] % 9);
     // Replies the transport let go of are deleted here.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;

@@ -150,7 +150,7 @@ void TestAccountPage::updateCheck()
         QCOMPARE(boxes.current().okText, QStringLiteral("更新"));
         QCOMPARE(boxes.current().cancelText, QStringLiteral("暂不更新"));
     }
-    QTest::qWait(50);
+    // The browser is asked inside the handler, after the box closed.
     QCOMPARE(browser.urls().size(), opened.isEmpty() ? 0 : 1);
     if (!opened.isEmpty())
         QCOMPARE(browser.last(), QUrl(opened));
@@ -211,7 +211,7 @@ void TestAccountPage::autoStartSwitch()
     ui()->pushButton_21->setChecked(true);
     ui()->pushButton_21->click();
     QVERIFY(!QFile::exists(AutoStart::entryPath()));
-    QTest::qWait(50);
+    // Boxes are modal: one shown by the click would have been answered by now.
     QCOMPARE(boxes.count(), 0);
 }
 

@@ -72,7 +72,9 @@ void TestDomainList::firstBuildShowsThirtyOneRowsAndScrollingAppendsTheRest()
         QCOMPARE(fx.nameAt(row), QStringLiteral("bench-%1.com").arg(row, 7, 10, QLatin1Char('0')));
     // Nothing more is appended once all are shown.
     bar->setValue(bar->maximum());
-    QTest::qWait(1200);
+    // Two steps of the poll that appends rows near the bottom.
+    fx.window->domainListPage()->pollDomainTable();
+    fx.window->domainListPage()->pollDomainTable();
     QCOMPARE(fx.rows(), 100);
 }
 
@@ -233,7 +235,7 @@ void TestDomainList::lockedDomainIsNotPausedOrDeleted()
     QCOMPARE(box.text(), name + QStringLiteral("<br/>该域名锁定中,请先解锁"));
     QCOMPARE(box.title(), QStringLiteral("锁定中"));
     QVERIFY(!box.cancelVisible());
-    QTest::qWait(100);
+    // Boxes are modal: a second one would have been shown before the click returned.
     QCOMPARE(box.count(), 1);
     QCOMPARE(fx.requestsTo(path), 0);
     QCOMPARE(fx.nameAt(row), name);

@@ -93,7 +93,7 @@ void TestDomainListBulk::nothingCheckedIsRefused()
     }
     QCOMPARE(fx.ui()->label_msgtt->text(), toast);
     QVERIFY(fx.ui()->frame_msgtt->isVisible());
-    QTest::qWait(50);
+    // Boxes are modal: one shown by the action would have been answered by now.
     QCOMPARE(box.count(), 0);
     QCOMPARE(fx.sandbox->log(), logBefore);
 }
@@ -132,7 +132,6 @@ void TestDomainListBulk::bulkPauseReportsFailures()
     for (int row : locked)
         failures << fx.nameAt(row) + QStringLiteral(" : 域名锁定中 ");
     if (resultPage) {
-        QTest::qWait(50);
         QCOMPARE(box.count(), 0);
         QCOMPARE(fx.ui()->stackedWidget->currentWidget(), fx.ui()->page_flist);
         const QStringList shownFailures = lines(fx.ui()->textEdit_fail);
@@ -190,7 +189,7 @@ void TestDomainListBulk::bulkLockWithOneFailureOpensResultPage()
     QVERIFY(g_user.delDomain(gone)); // deleted elsewhere; still listed here
     ModalBoxHelper box;
     emit fx.ui()->comboBox_9->activated(0);
-    QTest::qWait(50);
+    // Boxes are modal: one shown by the action would have been answered by now.
     QCOMPARE(box.count(), 0);
     QCOMPARE(fx.ui()->stackedWidget->currentWidget(), fx.ui()->page_flist);
     QCOMPARE(lines(fx.ui()->textEdit_succ), QStringList({ fx.nameAt(rows.at(0)), fx.nameAt(rows.at(2)) }));

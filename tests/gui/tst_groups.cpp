@@ -160,7 +160,6 @@ void TestGroups::chooserCaptionMovesNothing()
     fx.checkAt(0)->setChecked(true);
     ModalBoxHelper box;
     emit fx.ui()->comboBox_group->activated(0);
-    QTest::qWait(50);
     QCOMPARE(fx.requestsTo(QStringLiteral("/api/domain/editdomaingroup/")), 0);
     QCOMPARE(box.count(), 0);
     QVERIFY(!fx.ui()->frame_msgtt->isVisible());
@@ -303,7 +302,7 @@ void TestGroups::groupNameLengthRule()
         editorButton(QStringLiteral("保存"))->click();
 
     if (accepted) {
-        QTest::qWait(50);
+        // Boxes are modal: one shown by the click would have been answered by now.
         QCOMPARE(box.count(), 0);
         QCOMPARE(fx.requestsTo(QStringLiteral("/api/domain/editgroup/ 0")) - editsBefore, adding ? 1 : 4);
         QVERIFY(g_user.getGroup() > 0);

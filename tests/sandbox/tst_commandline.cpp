@@ -56,7 +56,10 @@ void TestCommandLine::badUsage_data()
     QTest::newRow("zone seed without count") << QStringList { "--seed", "records:" };
     QTest::newRow("zone seed with a bad count") << QStringList { "--seed", "records:-3" };
     QTest::newRow("negative latency") << QStringList { "--latency", "-5" };
-    QTest::newRow("TLS port without certificate") << QStringList { "--tls-port", "0" };
+    // Without either file the TLS port uses the sandbox's own CA; one file alone is a mistake.
+    QTest::newRow("TLS certificate without key") << QStringList { "--tls-port", "0", "--tls-cert", "c.pem" };
+    QTest::newRow("TLS key without certificate") << QStringList { "--tls-port", "0", "--tls-key", "k.pem" };
+    QTest::newRow("negative QR hold") << QStringList { "--qr-hold", "-1" };
     QTest::newRow("unknown command") << QStringList { "make-coffee", "--db", "x.db" };
 }
 

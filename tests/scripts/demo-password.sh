@@ -34,10 +34,18 @@ fail() {
 }
 
 start() {
-    zonary_start_demo_sandbox "$sandbox" "$1" 0 "$work/sandbox.log" || {
-        echo "FAIL: the sandbox did not start on $1" >&2
-        exit 1
-    }
+    # Twice at most: in a full parallel test run a sandbox has been seen to end
+    # before its first line of output, killed from outside (see the status the
+    # start prints). What this test checks begins once a sandbox runs.
+    local attempt
+    for attempt in 1 2; do
+        if zonary_start_demo_sandbox "$sandbox" "$1" 0 "$work/sandbox.log"; then
+            return 0
+        fi
+        echo "the sandbox did not start on $1 (attempt $attempt)" >&2
+    done
+    echo "FAIL: the sandbox did not start on $1" >&2
+    exit 1
 }
 
 # The password the sandbox itself printed at its last start (its seed's random one).

@@ -4,8 +4,10 @@
 #include <QFile>
 
 namespace {
-constexpr int StartTimeoutMs = 15000;
-constexpr int AdminTimeoutMs = 30000;
+// Generous bounds: a start waits for a condition and usually takes a fraction of
+// a second, but seeding on a loaded machine (tests run in parallel) takes longer.
+constexpr int StartTimeoutMs = 90000;
+constexpr int AdminTimeoutMs = 90000;
 } // namespace
 
 SandboxProcess::SandboxProcess(const QString &seed, const QStringList &extraArgs)
@@ -78,7 +80,12 @@ bool SandboxProcess::readStartupLine(const QString &line)
         m_demoPassword = line.mid(14);
     else if (line.startsWith(QLatin1String("tls-port=")))
         m_tlsPort = line.mid(9).toUShort();
-    if (m_port == 0 || (m_extraArgs.contains(QLatin1String("--tls-port")) && m_tlsPort == 0))
+    else if (line.startsWith(QLatin1String("tls-ca=")))
+        m_tlsCa = line.mid(7);
+    const bool ownCa = m_extraArgs.contains(QLatin1String("--tls-port"))
+        && !m_extraArgs.contains(QLatin1String("--tls-cert"));
+    if (m_port == 0 || (m_extraArgs.contains(QLatin1String("--tls-port")) && m_tlsPort == 0)
+        || (ownCa && m_tlsCa.isEmpty()))
         return false;
     // The demo, large and zone seeds all print the account after the port line.
     if (m_seed == QLatin1String("demo") || m_seed.startsWith(QLatin1String("large:"))

@@ -22,11 +22,13 @@ public:
     void useDatabase(const QString &path) { m_dbPath = path; }
 
     // True once the port line (and, for the demo seed, the account lines) was read;
-    // waits up to about 15 seconds.
+    // waits up to a minute and a half.
     bool start();
     quint16 port() const { return m_port; }
     // The HTTPS port when the extra arguments asked for one ("--tls-port"), else 0.
     quint16 tlsPort() const { return m_tlsPort; }
+    // The sandbox's own CA file when it made its TLS certificate itself, else empty.
+    QString tlsCa() const { return m_tlsCa; }
     QString baseUrl() const;
     QString dbPath() const;
     QString demoEmail() const { return m_demoEmail; }
@@ -53,6 +55,7 @@ private:
     QProcess m_process;
     quint16 m_port = 0;
     quint16 m_tlsPort = 0;
+    QString m_tlsCa;
     QString m_demoEmail;
     QString m_demoPassword;
     QString m_startupOutput;

@@ -130,6 +130,12 @@ Reply &Reply::withTrickle(int bytes, int intervalMs)
     return *this;
 }
 
+Reply &Reply::withoutLength()
+{
+    lengthUnknown = true;
+    return *this;
+}
+
 // ---- RecordedRequest
 
 QByteArray RecordedRequest::header(const QByteArray &name) const
@@ -387,8 +393,9 @@ void ScriptedServer::sendHeadersAndBody(QTcpSocket *socket, const Reply &reply)
         head += h.first + ": " + h.second + "\r\n";
         lengthGiven = lengthGiven || h.first.compare("Content-Length", Qt::CaseInsensitive) == 0;
     }
-    // A reply may announce a length of its own (one that lies, for instance).
-    if (!lengthGiven)
+    // A reply may announce a length of its own (one that lies, for instance), or
+    // none: then the closing connection ends the body.
+    if (!lengthGiven && !reply.lengthUnknown)
         head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head);

@@ -32,6 +32,7 @@ struct Reply
     int trickleBytes = 0; // > 0: send the body in pieces of this many bytes ...
     int trickleIntervalMs = 0; // ... one piece every this many milliseconds
     bool closeInsteadOfAnswer = false; // drop the connection (after the delay) without a reply
+    bool lengthUnknown = false; // no Content-Length: the body ends where the connection closes
 
     static Reply json(const QByteArray &body, int status = 200);
     static Reply json(const QJsonValue &value, int status = 200);
@@ -47,6 +48,7 @@ struct Reply
     Reply &withDelay(int ms);
     Reply &withStall(int ms);
     Reply &withTrickle(int bytes, int intervalMs);
+    Reply &withoutLength();
 };
 
 Q_DECLARE_METATYPE(Reply)

@@ -7,6 +7,7 @@
 #include "ScriptedServer.h"
 #include "User.h"
 
+#include <QJsonDocument>
 #include <QTextDocument>
 #include <QtTest>
 #include <zlib.h>
@@ -115,6 +116,24 @@ QByteArray gzipOfZeros(int bytes)
     return result;
 }
 
+// 100,000 records for a request of 999. Made once, before the call that reads it:
+// building it inside the server's handler would stall the client's wait beyond
+// its limits in a slow (sanitizer) build.
+const QByteArray &manyRecords()
+{
+    static const QByteArray body = [] {
+        QJsonArray records;
+        for (int id = 1; id <= 100000; ++id)
+            records.append(recordEntry(id));
+        return QJsonDocument(
+                   QJsonObject {
+                       { "code", 0 },
+                       { "data", QJsonObject { { "recordCount", "100000" }, { "data", records } } } })
+            .toJson(QJsonDocument::Compact);
+    }();
+    return body;
+}
+
 // The reply a faulty service gives at `step`; the handler answers the other
 // paths as a sound service would.
 ScriptedServer::Handler faultyService(Step step, Fault fault, int serverPort)
@@ -188,13 +207,9 @@ ScriptedServer::Handler faultyService(Step step, Fault fault, int serverPort)
         case Fault::ShortPages:
             reply = listReply("120", domainsFrom((page - 1) * 30 + 1, 30));
             break;
-        case Fault::TooManyRecords: {
-            QJsonArray records;
-            for (int id = 1; id <= 100000; ++id)
-                records.append(recordEntry(id));
-            reply = listReply("100000", records);
+        case Fault::TooManyRecords:
+            reply = Reply::json(manyRecords());
             break;
-        }
         }
         return true;
     };
@@ -288,6 +303,8 @@ void HostileServiceTest::faults()
     QFETCH(int, loaded);
     QFETCH(int, mostRequests);
 
+    if (fault == Fault::TooManyRecords)
+        manyRecords();
     server.setHandler(faultyService(step, fault, server.baseUrl().section(':', -1).toInt()));
     ModalBoxHelper boxes;
     for (int i = 0; i < 4; ++i)

@@ -1,0 +1,148 @@
+#include "ZoneFileActions.h"
+
+#include "Domain.h"
+#include "EntityRef.h"
+#include "MainWindow2.h"
+#include "Record.h"
+#include "RecordListPage.h"
+#include "User.h"
+#include "ZoneImportDialog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QSaveFile>
+
+namespace {
+
+QString askWithDialog(bool save, const QString &suggested)
+{
+    const QString filter = QObject::tr("区域文件 (*.zone *.txt *.db);;所有文件 (*)");
+    const QFileDialog::Options options = QFileDialog::DontUseNativeDialog;
+    return save ? QFileDialog::getSaveFileName(nullptr, QObject::tr("导出区域文件"), suggested, filter,
+                                               nullptr, options)
+                : QFileDialog::getOpenFileName(nullptr, QObject::tr("导入区域文件"), suggested, filter,
+                                               nullptr, options);
+}
+
+ZoneFileActions::FileNameProvider &provider()
+{
+    static ZoneFileActions::FileNameProvider p = askWithDialog;
+    return p;
+}
+
+// Fresh records of the domain; null when the domain is gone or the load failed.
+Domain *loadRecords(const EntityRef &ref)
+{
+    Domain *dm = ref.domain();
+    if (!dm)
+        return nullptr;
+    const bool loaded = g_user.getRecord(dm) > 0 || g_user.lastError.isEmpty();
+    dm = ref.domain();
+    if (!dm || !loaded)
+        return nullptr;
+    dm->recordsStale = false;
+    return dm;
+}
+
+} // namespace
+
+void ZoneFileActions::setFileNameProvider(FileNameProvider p)
+{
+    provider() = p ? std::move(p) : FileNameProvider(askWithDialog);
+}
+
+ZoneImportDialog *ZoneFileActions::importDialog() const
+{
+    return dialog;
+}
+
+void ZoneFileActions::fail(const QString &text) const
+{
+    g_user.msgbox(text, tr("区域文件"), 1);
+}
+
+void ZoneFileActions::on_pushButton_zoneExport_clicked()
+{
+    const Domain *shown = window->recordListPage()->shownDomain();
+    if (!shown)
+        return;
+    const EntityRef ref = EntityRef::toDomain(shown);
+    const QString name = shown->domains;
+    const QString fileName = provider()(true, QDir::home().filePath(name + QStringLiteral(".zone")));
+    if (fileName.isEmpty())
+        return;
+    Domain *dm = loadRecords(ref);
+    if (!dm) {
+        fail(tr("读取解析记录失败: %1").arg(g_user.lastError));
+        return;
+    }
+    QList<ZoneExportRecord> records;
+    for (const Record &r : qAsConst(dm->records)) {
+        ZoneExportRecord out;
+        out.entry.host = r.record;
+        out.entry.type = r.type;
+        out.entry.value = r.value;
+        out.entry.ttl = r.TTL;
+        out.entry.mx = r.MX;
+        out.viewID = r.viewID;
+        out.viewName = r.viewName;
+        out.paused = r.state != 0;
+        records.append(out);
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(ZoneFile::write(name, records)) < 0
+        || !file.commit()) {
+        fail(tr("无法写入文件 %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+        return;
+    }
+    showToast(tr("已导出 %1 条记录").arg(records.size()));
+}
+
+void ZoneFileActions::on_pushButton_zoneImport_clicked()
+{
+    const Domain *shown = window->recordListPage()->shownDomain();
+    if (!shown || (dialog && dialog->running()))
+        return;
+    const EntityRef ref = EntityRef::toDomain(shown);
+    const QString name = shown->domains;
+    const QString fileName = provider()(false, QDir::homePath());
+    if (fileName.isEmpty())
+        return;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(tr("无法读取文件 %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+        return;
+    }
+    // Never more than one byte past the cap is read; the reader refuses that.
+    const ZoneReadResult read = ZoneFile::read(name, file.read(ZoneFile::MaxBytes + 1));
+    if (!read.ok) {
+        fail(tr("不是可导入的区域文件，未做任何更改。\n%1").arg(read.error));
+        return;
+    }
+    Domain *dm = loadRecords(ref);
+    if (!dm) {
+        fail(tr("读取解析记录失败: %1").arg(g_user.lastError));
+        return;
+    }
+    QList<ZoneServiceRecord> service;
+    for (const Record &r : qAsConst(dm->records)) {
+        ZoneServiceRecord s;
+        s.recordID = r.recordID;
+        s.entry = ZoneEntry { r.record, r.type, r.value, r.TTL, r.MX };
+        s.viewID = r.viewID;
+        s.viewName = r.viewName;
+        s.paused = r.state != 0;
+        service.append(s);
+    }
+    if (dialog)
+        dialog->close();
+    dialog = new ZoneImportDialog(ref, name, computeZonePreview(service, read), window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &ZoneImportDialog::applied, this, [this, ref] {
+        Domain *dm = loadRecords(ref);
+        if (dm && window->recordListPage()->shownDomain() == dm)
+            window->recordListPage()->showRecords(dm);
+    });
+    dialog->show();
+}

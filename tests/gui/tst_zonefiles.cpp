@@ -1,0 +1,275 @@
+// The record page's zone-file buttons against the sandbox: export, import of the
+// same file (nothing to change), import that adds a record, and a refused file.
+#include "ModalBoxHelper.h"
+#include "ZoneFileActions.h"
+#include "ZoneImportDialog.h"
+#include "tst_records_fixture.h"
+
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+
+class TestZoneFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void exportThenImportChangesNothing();
+    void importAddsRecord();
+    void refusedFileChangesNothing();
+    void roundTripIntoEmptyDomain();
+    void refusedRecordIsReportedAndTheRestGoOn();
+    void stopLeavesTheRestUnsent();
+
+private:
+    // Exports the business domain, appends these lines, and opens the import preview.
+    bool previewWith(const QString &extra);
+    QStringList hostsOnServer(const QStringList &hosts);
+    // Makes both file buttons use this path instead of asking.
+    void useFile(const QString &path)
+    {
+        ZoneFileActions::setFileNameProvider([path](bool, const QString &) { return path; });
+    }
+    QString exportShown();
+    int writeRequests() const
+    {
+        return fixture.requestsTo("/api/record/create/") + fixture.requestsTo("/api/record/modify/")
+            + fixture.requestsTo("/api/record/remove/");
+    }
+    ZoneImportDialog *dialog() const { return fixture.window->zoneFileActions()->importDialog(); }
+    template <typename T> T *inDialog(const QString &name) const
+    {
+        return dialog() ? dialog()->findChild<T *>(name) : nullptr;
+    }
+
+    RecordPageFixture fixture;
+    QTemporaryDir dir;
+};
+
+void TestZoneFiles::init()
+{
+    QVERIFY(dir.isValid());
+    QVERIFY(fixture.start());
+}
+
+void TestZoneFiles::cleanup()
+{
+    ZoneFileActions::setFileNameProvider(nullptr);
+    fixture.stop();
+}
+
+QString TestZoneFiles::exportShown()
+{
+    const QString path = dir.filePath(QStringLiteral("harbor.zone"));
+    useFile(path);
+    QTest::mouseClick(fixture.ui()->pushButton_zoneExport, Qt::LeftButton);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+void TestZoneFiles::exportThenImportChangesNothing()
+{
+    Domain *dm = fixture.open(RecordPageFixture::businessDomain());
+    QVERIFY(dm);
+    const QString text = exportShown();
+    QVERIFY2(text.contains(QStringLiteral("$ORIGIN harbor.cn.\n")), qPrintable(text));
+    for (const char *type : { "A", "AAAA", "CNAME", "MX", "NS", "TXT" })
+        QVERIFY2(text.contains(QStringLiteral("\tIN\t%1\t").arg(type)), qPrintable(type));
+    // The demo domain has records on other lines and a paused one: written as comments.
+    QVERIFY2(text.contains(QStringLiteral("\n; line ")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\n; paused")), qPrintable(text));
+
+    const int before = writeRequests();
+    QTest::mouseClick(fixture.ui()->pushButton_zoneImport, Qt::LeftButton);
+    QVERIFY(dialog());
+    QVERIFY(dialog()->isVisible());
+    QCOMPARE(inDialog<QLabel>("label_zoneSummary")->text(), QStringLiteral("没有需要更改的记录。"));
+    QVERIFY(!inDialog<QPushButton>("pushButton_zoneApply")->isEnabled());
+    QCOMPARE(dialog()->checkedCount(), 0);
+    QCOMPARE(writeRequests(), before);
+}
+
+void TestZoneFiles::importAddsRecord()
+{
+    Domain *dm = fixture.open(RecordPageFixture::businessDomain());
+    QVERIFY(dm);
+    const int domainID = dm->domainsID;
+    QString text = exportShown();
+    QVERIFY(!text.isEmpty());
+    const QString value = QStringLiteral("say \"hi\" & + % = 中文");
+    text += QStringLiteral("zonetest 300 IN TXT \"say \\\"hi\\\" & + % = 中文\"\n");
+    QFile file(dir.filePath(QStringLiteral("harbor.zone")));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+    file.close();
+
+    QTest::mouseClick(fixture.ui()->pushButton_zoneImport, Qt::LeftButton);
+    QVERIFY(dialog());
+    QVERIFY2(inDialog<QLabel>("label_zoneSummary")->text().startsWith(QStringLiteral("新增 1 条，修改 0 条")),
+             qPrintable(inDialog<QLabel>("label_zoneSummary")->text()));
+    QCOMPARE(dialog()->checkedCount(), 1);
+    QPushButton *apply = inDialog<QPushButton>("pushButton_zoneApply");
+    QVERIFY(apply->isEnabled());
+    QTest::mouseClick(apply, Qt::LeftButton);
+    QTextEdit *ok = inDialog<QTextEdit>("textEdit_zoneOk");
+    QVERIFY(QTest::qWaitFor([&] { return !dialog()->running() && !ok->toPlainText().isEmpty(); }, 20000));
+    QVERIFY2(ok->toPlainText().startsWith(QStringLiteral("zonetest.harbor.cn")),
+             qPrintable(ok->toPlainText()));
+    QVERIFY(ok->toPlainText().endsWith(QStringLiteral("成功")));
+    QVERIFY(inDialog<QTextEdit>("textEdit_zoneFail")->toPlainText().isEmpty());
+
+    dm = EntityRef::toDomain(domainID).domain();
+    QVERIFY(dm);
+    int found = 0;
+    for (const Record &r : fixture.serverRecords(dm)) {
+        if (r.record == QLatin1String("zonetest")) {
+            ++found;
+            QCOMPARE(r.type, QStringLiteral("TXT"));
+            QCOMPARE(r.value, value);
+            QCOMPARE(r.TTL, 300);
+            QCOMPARE(r.viewID, 0);
+        }
+    }
+    QCOMPARE(found, 1);
+    // The page shows the new record.
+    QVERIFY(QTest::qWaitFor([&] { return fixture.rowOfValue(value) >= 0; }, 5000));
+}
+
+void TestZoneFiles::refusedFileChangesNothing()
+{
+    QVERIFY(fixture.open(RecordPageFixture::businessDomain()));
+    const QString path = dir.filePath(QStringLiteral("bad.zone"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("@ IN A 192.0.2.1\n$INCLUDE /etc/hostname\n");
+    file.close();
+    useFile(path);
+    const int before = writeRequests();
+    ModalBoxHelper box;
+    box.answerNext(ModalBoxHelper::Ok);
+    QTest::mouseClick(fixture.ui()->pushButton_zoneImport, Qt::LeftButton);
+    QVERIFY(box.wait());
+    QVERIFY2(box.text().contains(QStringLiteral("$INCLUDE")), qPrintable(box.text()));
+    QVERIFY2(box.text().contains(QStringLiteral("Line 2")), qPrintable(box.text()));
+    QVERIFY(!dialog());
+    QCOMPARE(writeRequests(), before);
+}
+
+namespace {
+// The record lines of an exported file (no comments or directives), sorted.
+QStringList recordLines(const QString &text)
+{
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (!line.isEmpty() && !line.startsWith(QLatin1Char(';')) && !line.startsWith(QLatin1Char('$')))
+            lines.append(line);
+    }
+    lines.sort();
+    return lines;
+}
+} // namespace
+
+void TestZoneFiles::roundTripIntoEmptyDomain()
+{
+    const QString target = QStringLiteral("zoneround.com");
+    QVERIFY2(g_user.addDomain(target), qPrintable(g_user.lastError));
+    QVERIFY(g_user.getDomain() > 0);
+    QVERIFY(fixture.open(RecordPageFixture::businessDomain()));
+    QString text = exportShown();
+    // Two TXT values that need quoting, escaping and more than ASCII, written as the
+    // export writes them.
+    text += QStringLiteral("q\t600\tIN\tTXT\t\"a \\\"quoted\\\" value & + % = x\"\n"
+                           "zh\t600\tIN\tTXT\t\"中文 记录 with spaces\"\n");
+    text.replace(QStringLiteral("$ORIGIN harbor.cn."), QStringLiteral("$ORIGIN zoneround.com."));
+    const QString path = dir.filePath(QStringLiteral("harbor.zone"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+    file.close();
+
+    Domain *dm = fixture.open(target);
+    QVERIFY(dm);
+    QVERIFY(dm->records.isEmpty());
+    QTest::mouseClick(fixture.ui()->pushButton_zoneImport, Qt::LeftButton);
+    QVERIFY(dialog());
+    QCOMPARE(dialog()->checkedCount(), recordLines(text).size());
+    QTest::mouseClick(inDialog<QPushButton>("pushButton_zoneApply"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !dialog()->running(); }, 30000));
+    QVERIFY2(inDialog<QTextEdit>("textEdit_zoneFail")->toPlainText().isEmpty(),
+             qPrintable(inDialog<QTextEdit>("textEdit_zoneFail")->toPlainText()));
+    dialog()->close();
+
+    const QString again = dir.filePath(QStringLiteral("again.zone"));
+    useFile(again);
+    QTest::mouseClick(fixture.ui()->pushButton_zoneExport, Qt::LeftButton);
+    QFile copy(again);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(recordLines(QString::fromUtf8(copy.readAll())), recordLines(text));
+}
+
+bool TestZoneFiles::previewWith(const QString &extra)
+{
+    if (!fixture.open(RecordPageFixture::businessDomain()))
+        return false;
+    const QString text = exportShown();
+    QFile file(dir.filePath(QStringLiteral("harbor.zone")));
+    if (text.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write((text + extra).toUtf8());
+    file.close();
+    QTest::mouseClick(fixture.ui()->pushButton_zoneImport, Qt::LeftButton);
+    return dialog() != nullptr;
+}
+
+QStringList TestZoneFiles::hostsOnServer(const QStringList &hosts)
+{
+    QStringList found;
+    for (const Record &r : fixture.serverRecords(g_user.domain2ptr(RecordPageFixture::businessDomain()))) {
+        if (hosts.contains(r.record))
+            found.append(r.record);
+    }
+    found.sort();
+    return found;
+}
+
+void TestZoneFiles::refusedRecordIsReportedAndTheRestGoOn()
+{
+    // An address beside the demo's www alias is refused by the service.
+    QVERIFY(previewWith(QStringLiteral("ok1 IN A 192.0.2.61\nwww IN A 192.0.2.62\nok2 IN A 192.0.2.63\n")));
+    QCOMPARE(dialog()->checkedCount(), 3);
+    QTest::mouseClick(inDialog<QPushButton>("pushButton_zoneApply"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !dialog()->running(); }, 20000));
+    const QStringList ok = inDialog<QTextEdit>("textEdit_zoneOk")->toPlainText().split('\n');
+    const QStringList failed = inDialog<QTextEdit>("textEdit_zoneFail")->toPlainText().split('\n');
+    QCOMPARE(ok.size(), 2);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed[0].startsWith(QStringLiteral("www.harbor.cn")), qPrintable(failed[0]));
+    QVERIFY2(
+        failed[0].endsWith(QStringLiteral("解析记录已存在或者存在相同主机头，相同线路的A记录或者CNAME记录")),
+        qPrintable(failed[0]));
+    QCOMPARE(hostsOnServer({ "ok1", "ok2" }), QStringList({ "ok1", "ok2" }));
+}
+
+void TestZoneFiles::stopLeavesTheRestUnsent()
+{
+    QVERIFY(previewWith(QStringLiteral("s1 IN A 192.0.2.71\ns2 IN A 192.0.2.72\ns3 IN A 192.0.2.73\n")));
+    QPushButton *stop = inDialog<QPushButton>("pushButton_zoneStop");
+    QVERIFY(!stop->isEnabled());
+    // Clicked while the first record's call waits for the service.
+    QTimer::singleShot(0, stop, [stop] {
+        QVERIFY(stop->isEnabled());
+        QTest::mouseClick(stop, Qt::LeftButton);
+    });
+    QTest::mouseClick(inDialog<QPushButton>("pushButton_zoneApply"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !dialog()->running(); }, 20000));
+    QCOMPARE(inDialog<QTextEdit>("textEdit_zoneFail")->toPlainText(), QStringLiteral("已停止：2 条未执行"));
+    QCOMPARE(hostsOnServer({ "s1", "s2", "s3" }), QStringList({ "s1" }));
+}
+
+QTEST_MAIN(TestZoneFiles)
+#include "tst_zonefiles.moc"
