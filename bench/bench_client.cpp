@@ -235,24 +235,35 @@ int childSelectAll(const QStringList &args)
     ModalBoxHelper boxes;
     boxes.answerNext(ModalBoxHelper::Ok);
     QElapsedTimer clock;
+    bool clicked = false;
+    PaintWatch watch(table->viewport(), [&clicked] { return clicked; });
+    watch.clock = &clock;
     clock.start();
     QTest::mouseClick(g_mainWindow->ui->checkBox, Qt::LeftButton, {},
                       QPoint(5, g_mainWindow->ui->checkBox->height() / 2));
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    int checked = 0;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        QWidget *cell = table->cellWidget(row, 0);
-        auto *check = cell ? qobject_cast<QCheckBox *>(cell->property("chk1").value<QObject *>()) : nullptr;
-        checked += check && check->isChecked();
-    }
-    result(QStringLiteral("seconds=%1 rows=%2 checked=%3 expected=%4 question=%5 peak_rss_mb=%6")
+    clicked = true;
+    // Until the table is painted with the checked rows.
+    if (!QTest::qWaitFor([&watch] { return watch.painted; }, 60000))
+        return 1;
+    const double seconds = watch.paintedAtNs / 1e9;
+    // What a bulk action would act on: every row, whether its widgets are made or not.
+    const int checked = g_mainWindow->domainListPage()->checkedDomains().size();
+    // The last row, scrolled to, shows its check.
+    table->scrollToBottom();
+    QCoreApplication::processEvents();
+    QWidget *last = table->cellWidget(table->rowCount() - 1, 0);
+    auto *lastCheck = last ? qobject_cast<QCheckBox *>(last->property("chk1").value<QObject *>()) : nullptr;
+    const bool lastShownChecked = lastCheck && lastCheck->isChecked();
+    result(QStringLiteral("seconds=%1 rows=%2 checked=%3 expected=%4 last_row_checked=%5 question=%6 "
+                          "peak_rss_mb=%7")
                .arg(seconds)
                .arg(table->rowCount())
                .arg(checked)
                .arg(expected)
+               .arg(lastShownChecked ? 1 : 0)
                .arg(boxes.count() == 1 ? boxes.seen().value(0).text : QStringLiteral("-"))
                .arg(statusKb("VmHWM:") / 1024));
-    return checked == expected ? 0 : 1;
+    return checked == expected && lastShownChecked ? 0 : 1;
 }
 
 // CPU share of one core over a few quiet seconds; with a slow-service URL, while a
@@ -616,9 +627,10 @@ void benchSelectAll(int runs)
             std::printf("    a run was still going after %d s and was stopped\n", SelectAllLimitMs / 1000);
         else if (run.contains(QStringLiteral("failed"))
                  || run.value(QStringLiteral("checked")) != run.value(QStringLiteral("rows")))
-            std::printf("    a run failed: %d of %d rows checked\n",
+            std::printf("    a run failed: %d of %d rows checked, last row shown checked: %s\n",
                         run.value(QStringLiteral("checked")).toInt(),
-                        run.value(QStringLiteral("rows")).toInt());
+                        run.value(QStringLiteral("rows")).toInt(),
+                        qPrintable(run.value(QStringLiteral("last_row_checked"))));
     }
     if (!client.isEmpty())
         std::printf("    question answered: %s\n",

@@ -63,8 +63,14 @@ protected:
 
 private:
     void setUpDomainTable();
-    void fillDomainRow(int row, const Domain &dm);
+    void addDomainRow(int row, const Domain &dm);
+    void makeRowsInView();
+    void makeDomainRows(int from, int to);
+    void makeDomainRowWidgets(int row, const Domain &dm, bool checked);
     QWidget *domainPropertyWidget(int row) const;
+    int rowDomainID(int row) const;
+    bool isRowChecked(int row) const;
+    void setRowChecked(int row, bool checked);
     int countMatchingDomains(int groupID) const;
     void paintRow(QTableWidgetItem *item, const QColor &colour);
     void updateHoverHighlight();
