@@ -55,9 +55,8 @@ public:
     bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
 };
 
-// One manager for every call of the process, so that calls reuse open (keep-alive)
-// connections instead of connecting, and for HTTPS shaking hands, each time. It
-// has no cache, no cookies and never asks for credentials; each call stays
+// One manager for every call of the process, made once instead of for every call.
+// It has no cache, no cookies and never asks for credentials; each call stays
 // stateless.
 QNetworkAccessManager &sharedManager()
 {
@@ -113,6 +112,12 @@ bool User::doAPI(const QString &api, PostMap post, QJsonValue &res, bool hasTime
     // Uncompressed replies only: a compressed one could expand far beyond the
     // byte limit after it was counted.
     request.setRawHeader("Accept-Encoding", "identity");
+    // A connection per call. Qt sends a POST's head and body as two writes, the
+    // body a moment later from its network thread; on a reused connection the
+    // body then waits for the server to acknowledge the head, which a Linux server
+    // delays by 40 ms once the connection goes back and forth. That is 40 ms a
+    // call, most of a sign-in; a new connection costs a handshake instead.
+    request.setRawHeader("Connection", "close");
     TlsPolicy::apply(request);
     // Neither manager is this call's own, and both keep their replies: this one
     // goes when the call is done with it.
