@@ -72,10 +72,12 @@ bool Seed::isValid(const QString &name)
 {
     if (name == QLatin1String("demo") || name == QLatin1String("empty"))
         return true;
-    if (!name.startsWith(QLatin1String("large:")))
+    const int colon = name.indexOf(QLatin1Char(':'));
+    const QString kind = name.left(colon);
+    if (colon < 0 || (kind != QLatin1String("large") && kind != QLatin1String("records")))
         return false;
     bool ok = false;
-    const int count = name.mid(6).toInt(&ok);
+    const int count = name.mid(colon + 1).toInt(&ok);
     return ok && count >= 0 && count <= LargeLimit;
 }
 
@@ -90,6 +92,8 @@ Seed::Credentials Seed::apply(Database &db, const QString &name)
     if (created && name == QLatin1String("demo")) {
         demoDomains(db, accountId);
         demoMessages(db, accountId);
+    } else if (created && name.startsWith(QLatin1String("records:"))) {
+        largeZone(db, accountId, name.mid(8).toInt());
     } else if (created) {
         largeDomains(db, accountId, name.mid(6).toInt());
     }
@@ -210,5 +214,16 @@ void Seed::largeDomains(Database &db, qint64 accountId, int count)
         domain.bind(Clock::now()).run();
         records.insert(record(db.lastInsertId(), QStringLiteral("@"), QStringLiteral("A"),
                               QStringLiteral("192.0.2.1"), 0));
+    }
+}
+
+void Seed::largeZone(Database &db, qint64 accountId, int count)
+{
+    qint64 id = 0;
+    Domains(db).create(accountId, QStringLiteral("bench-zone.com"), Plans::Free, 12, &id);
+    Records records(db);
+    for (int i = 0; i < count; ++i) {
+        records.insert(record(id, QStringLiteral("h%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("A"),
+                              QStringLiteral("192.0.2.%1").arg(i % 250 + 1), 0));
     }
 }

@@ -5,7 +5,8 @@
 class Database;
 
 // Sample data: "demo" (one account with about 120 domains, groups, records, news
-// and notifications), "large:N" (the same account with N domains, for benchmarks)
+// and notifications), "large:N" (the same account with N domains, for benchmarks),
+// "records:N" (the same account with one domain holding N records, for benchmarks)
 // or "empty".
 class Seed
 {
@@ -29,4 +30,5 @@ private:
     static void demoRecords(Database &db, qint64 domainId, int index, int nsGroupID);
     static void demoMessages(Database &db, qint64 accountId);
     static void largeDomains(Database &db, qint64 accountId, int count);
+    static void largeZone(Database &db, qint64 accountId, int count);
 };

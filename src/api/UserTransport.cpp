@@ -2,14 +2,18 @@
 #include "TlsPolicy.h"
 #include "User.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScopedPointer>
 
@@ -41,6 +45,27 @@ QString fillMessage(const QString &message, int code)
     if (!message.contains(marker))
         return message;
     return message.arg(code);
+}
+
+// Refuses every cookie, so that no call carries state from an earlier one.
+class NoCookies : public QNetworkCookieJar
+{
+public:
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
+// One manager for every call of the process, made once instead of for every call.
+// It has no cache, no cookies and never asks for credentials; each call stays
+// stateless.
+QNetworkAccessManager &sharedManager()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager) {
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+        manager->setCookieJar(new NoCookies);
+    }
+    return *manager;
 }
 
 } // namespace
@@ -78,21 +103,27 @@ bool User::doAPI(const QString &api, PostMap post, QJsonValue &res, bool hasTime
         *resCode = -2;
     const QByteArray body = signedBody(post, hasTimeStamp);
 
-    QNetworkAccessManager ownManager;
-    QNetworkAccessManager &manager = injectedManager ? *injectedManager : ownManager;
+    // A manager injected for tests (a fake service at the network edge) when set,
+    // else the process-wide one.
+    QNetworkAccessManager &manager = injectedManager ? *injectedManager : sharedManager();
     QNetworkRequest request(QUrl(apiBaseUrl + api));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/x-www-form-urlencoded"));
     // Uncompressed replies only: a compressed one could expand far beyond the
     // byte limit after it was counted.
     request.setRawHeader("Accept-Encoding", "identity");
+    // A connection per call. Qt sends a POST's head and body as two writes, the
+    // body a moment later from its network thread; on a reused connection the
+    // body then waits for the server to acknowledge the head, which a Linux server
+    // delays by 40 ms once the connection goes back and forth. That is 40 ms a
+    // call, most of a sign-in; a new connection costs a handshake instead.
+    request.setRawHeader("Connection", "close");
     TlsPolicy::apply(request);
-    QNetworkReply *reply = manager.post(request, body);
-    // A manager that is not this call's own keeps its replies: this one goes when
-    // the call is done with it.
-    const QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> replyDone(reply);
+    // Neither manager is this call's own, and both keep their replies: this one
+    // goes when the call is done with it.
+    const QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(manager.post(request, body));
 
-    const int waitResult = NetworkWait().wait(reply);
+    const int waitResult = NetworkWait().wait(reply.data());
     if (waitResult == NetworkWait::TimedOut)
         return failTransport(QString::fromUtf8(timeoutText));
     if (waitResult == NetworkWait::TooLarge)

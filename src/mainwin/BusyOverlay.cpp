@@ -1,5 +1,7 @@
 #include "BusyOverlay.h"
 
+#include "MovieWhileShown.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QMovie>
@@ -75,12 +77,12 @@ void BusyOverlay::startAnimation()
 {
     if (movie || !animation)
         return;
-    // The animation belongs to its label and runs for the life of the window.
+    // The animation belongs to its label and runs while the label is shown.
     movie = new QMovie(AnimationPath, QByteArray(), animation);
     movie->setScaledSize(QSize(AnimationSide, AnimationSide));
     animation->setMovie(movie);
     animation->show();
-    movie->start();
+    MovieWhileShown::attach(movie, animation);
 }
 
 void BusyOverlay::requestStop()

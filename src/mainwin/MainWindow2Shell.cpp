@@ -7,6 +7,7 @@
 #include "MainWindow.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
+#include "MovieWhileShown.h"
 #include "User.h"
 
 #include <QEventLoop>
@@ -68,7 +69,7 @@ void MainWindow2::startDomainLoadingAnimation()
                                      LoadingAnimationSide);
     ui->label_dmLoading->setMovie(domainLoadingMovie);
     ui->label_dmLoading->show();
-    domainLoadingMovie->start();
+    MovieWhileShown::attach(domainLoadingMovie, ui->label_dmLoading);
 }
 
 void MainWindow2::reloadDomainsAndGroups()

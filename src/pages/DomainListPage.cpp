@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -33,6 +34,8 @@ namespace {
 constexpr int FirstBuildLastRow = 30;
 // Beyond this row a build lets other handlers run after every row.
 constexpr int RowsBeforeYielding = 12;
+// Rows added between two turns of the event loop.
+constexpr int RowsPerBatch = 100;
 constexpr int RowHeight = 50;
 constexpr int HeaderHeight = 40;
 constexpr int NameColumnWidth = 480;
@@ -57,11 +60,24 @@ const QString DeleteIcon = QStringLiteral(":/image3/image3/a2/qietu/shanchu.png"
 
 constexpr int RowRole = Qt::UserRole + 1;
 constexpr int CellWidgetRole = Qt::UserRole + 2;
+// A row's domain ID, and its check while the row's cell widgets are not made yet.
+constexpr int DomainIDRole = Qt::UserRole + 3;
+constexpr int CheckedRole = Qt::UserRole + 4;
 constexpr int PartnerRole = Qt::UserRole + 5;
+// Rows whose cell widgets are made with the table, and rows made beyond the view.
+constexpr int RowsMadeFirst = 100;
+constexpr int RowsMadeBeyondView = 10;
 
+// The row pictures, decoded and scaled once for all rows.
 QIcon scaledIcon(const QString &path, const QSize &size)
 {
-    return QIcon(QPixmap(path).scaled(size, Qt::KeepAspectRatio, Qt::FastTransformation));
+    static QHash<QString, QIcon> icons;
+    const QString key = QStringLiteral("%1@%2x%3").arg(path).arg(size.width()).arg(size.height());
+    auto it = icons.find(key);
+    if (it == icons.end())
+        it = icons.insert(key,
+                          QIcon(QPixmap(path).scaled(size, Qt::KeepAspectRatio, Qt::FastTransformation)));
+    return it.value();
 }
 
 QPushButton *createIconButton(QWidget *parent)
@@ -85,6 +101,11 @@ void showPauseState(QPushButton *button, int state)
     const bool paused = state != 0;
     button->setToolTip(paused ? DomainListPage::tr(" 点击启用") : DomainListPage::tr(" 点击暂停"));
     button->setIcon(scaledIcon(paused ? PausedIcon : RunningIcon, button->iconSize()));
+}
+
+QCheckBox *rowCheckBox(QWidget *cell)
+{
+    return cell ? qobject_cast<QCheckBox *>(cell->property("chk1").value<QObject *>()) : nullptr;
 }
 
 QPushButton *createCellWidget(const QMargins &margins)
@@ -145,25 +166,54 @@ void DomainListPage::buildDomainTable(int groupID, bool append, int limit)
     const int generation = ++buildGeneration;
     g_user.tableBuilding = 1;
     g_user.currentGroupID = groupID;
-    for (int i = g_user.nextDomainIndex; i < g_user.domainList.size(); ++i) {
-        const int row = table->rowCount();
-        if (append && row >= limit) {
-            g_user.nextDomainIndex = i;
-            break;
+    // Rows are added in batches: the domains of a batch are picked first and the
+    // table grows by all of them at once, so a row costs the same however many
+    // rows there are already. Other handlers run between batches, as long as the
+    // build is not overtaken by a newer one.
+    //
+    // Cell widgets are made only for the first rows and for the rows that come
+    // into view; the other rows carry their domain's ID and their check as item
+    // data until then. Each cell widget marked for repainting (shown, or a check
+    // box ticked) costs a walk over every cell widget above it at the next paint,
+    // and ten thousand rows of widgets would also take most of a gigabyte.
+    QVector<int> batch;
+    int i = g_user.nextDomainIndex;
+    while (i < g_user.domainList.size()) {
+        const int firstRow = table->rowCount();
+        // The first turn comes after row RowsBeforeYielding + 1, as it always has.
+        const int batchLimit
+            = firstRow <= RowsBeforeYielding ? RowsBeforeYielding + 2 : firstRow + RowsPerBatch;
+        batch.clear();
+        bool stop = false;
+        for (; i < g_user.domainList.size(); ++i) {
+            const int row = firstRow + batch.size();
+            if ((append && row >= limit) || row >= batchLimit) {
+                stop = append && row >= limit;
+                break;
+            }
+            const Domain &dm = g_user.domainList.at(i);
+            if ((groupID != 0 && dm.groupID != groupID) || !matchesSearch(dm.domains))
+                continue;
+            if (!append && row > FirstBuildLastRow) {
+                g_user.shownDomainCount = countMatchingDomains(groupID);
+                stop = true;
+                break;
+            }
+            batch.append(i);
         }
-        const Domain &dm = g_user.domainList.at(i);
-        if ((groupID != 0 && dm.groupID != groupID) || !matchesSearch(dm.domains))
-            continue;
-        if (!append && row > FirstBuildLastRow) {
-            g_user.shownDomainCount = countMatchingDomains(groupID);
-            g_user.nextDomainIndex = i;
-            break;
+        if (!batch.isEmpty()) {
+            table->setRowCount(firstRow + batch.size());
+            for (int k = 0; k < batch.size(); ++k)
+                addDomainRow(firstRow + k, g_user.domainList.at(batch.at(k)));
+            domainPropertyColumn = 0;
+            makeRowsInView();
         }
-        insertDomainRow(row, dm);
-        domainPropertyColumn = 0;
-        // The next build, of this or a later call, continues after this domain.
-        g_user.nextDomainIndex = i + 1;
-        if (row > RowsBeforeYielding) {
+        // The next build, of this or a later call, continues after the last domain
+        // looked at.
+        g_user.nextDomainIndex = i;
+        if (stop || i >= g_user.domainList.size())
+            break;
+        if (table->rowCount() > RowsBeforeYielding) {
             QCoreApplication::processEvents();
             if (buildGeneration != generation) {
                 // A newer build ran meanwhile and has finished; its rows stand.
@@ -171,6 +221,8 @@ void DomainListPage::buildDomainTable(int groupID, bool append, int limit)
                     ui->frame_dm->hide();
                 return;
             }
+            // The list may have been replaced meanwhile without a new build.
+            i = qMin(g_user.nextDomainIndex, g_user.domainList.size());
         }
     }
     g_user.tableBuilding = 0;
@@ -197,15 +249,83 @@ void DomainListPage::setUpDomainTable()
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setFocusPolicy(Qt::NoFocus);
 
+    // The highlight follows the cursor only while the cursor is over the table:
+    // the viewport sees the cursor enter (also straight onto a cell widget) and
+    // leave, and the timer runs in between.
     hoverTimer = new ClockTimer(this);
     connect(hoverTimer, &ClockTimer::timeout, this, &DomainListPage::updateHoverHighlight);
-    hoverTimer->start(HoverIntervalMs);
+    hoverViewport = table->viewport();
+    hoverViewport->installEventFilter(this);
+    connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, &DomainListPage::makeRowsInView);
+    connect(table->verticalScrollBar(), &QScrollBar::rangeChanged, this, &DomainListPage::makeRowsInView);
+    if (table->viewport()->underMouse())
+        hoverTimer->start(HoverIntervalMs);
 }
 
-void DomainListPage::insertDomainRow(int row, const Domain &dm)
+bool DomainListPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // Compared by address only: while the window is torn down, the table may be
+    // half destroyed when its viewport sends its last events.
+    if (hoverTimer && watched == hoverViewport) {
+        if (event->type() == QEvent::Enter) {
+            hoverTimer->start(HoverIntervalMs);
+        } else if (event->type() == QEvent::Leave) {
+            hoverTimer->stop();
+            // One last step takes the highlight off the row the cursor left.
+            updateHoverHighlight();
+        }
+    }
+    return PageBase::eventFilter(watched, event);
+}
+
+void DomainListPage::addDomainRow(int row, const Domain &dm)
 {
     QTableWidget *table = ui->tableWidget;
-    table->insertRow(row);
+    auto *nameItem = new QTableWidgetItem;
+    auto *stateItem = new QTableWidgetItem;
+    table->setItem(row, 0, nameItem);
+    table->setItem(row, 1, stateItem);
+    nameItem->setData(RowRole, row);
+    nameItem->setData(DomainIDRole, dm.domainsID);
+    nameItem->setData(PartnerRole, QVariant::fromValue(stateItem));
+    stateItem->setData(PartnerRole, QVariant::fromValue(nameItem));
+    const QColor &colour = row % 2 == 0 ? window->rowColorEven : window->rowColorOdd;
+    nameItem->setBackground(colour);
+    stateItem->setBackground(colour);
+}
+
+void DomainListPage::makeRowsInView()
+{
+    QTableWidget *table = ui->tableWidget;
+    if (domainPropertyColumn != 0 || table->rowCount() == 0)
+        return;
+    const int lastRow = table->rowCount() - 1;
+    int firstInView = table->rowAt(0);
+    int lastInView = table->rowAt(table->viewport()->height() - 1);
+    if (firstInView < 0)
+        firstInView = 0;
+    if (lastInView < 0)
+        lastInView = lastRow;
+    makeDomainRows(0, qMin(lastRow, RowsMadeFirst - 1));
+    makeDomainRows(firstInView, qMin(lastRow, lastInView + RowsMadeBeyondView));
+}
+
+void DomainListPage::makeDomainRows(int from, int to)
+{
+    QTableWidget *table = ui->tableWidget;
+    for (int row = from; row <= to; ++row) {
+        QTableWidgetItem *nameItem = table->item(row, 0);
+        if (!nameItem || table->cellWidget(row, 0))
+            continue;
+        // The domain may have gone from the loaded list since the row was added.
+        if (const Domain *dm = EntityRef::toDomain(nameItem->data(DomainIDRole).toInt()).domain())
+            makeDomainRowWidgets(row, *dm, nameItem->data(CheckedRole).toBool());
+    }
+}
+
+void DomainListPage::makeDomainRowWidgets(int row, const Domain &dm, bool checked)
+{
+    QTableWidget *table = ui->tableWidget;
     const int domainsID = dm.domainsID;
 
     QPushButton *nameCell = createCellWidget(QMargins(8, 0, 0, 0));
@@ -213,6 +333,7 @@ void DomainListPage::insertDomainRow(int row, const Domain &dm)
     check->setMinimumWidth(20);
     check->setMaximumWidth(20);
     check->setStyleSheet(CheckStyle);
+    check->setChecked(checked);
     auto *name = new QPushButton(PlainText::shortened(dm.domains), nameCell);
     name->setToolTip(PlainText::toolTip(dm.domains));
     name->setStyleSheet(NameStyle);
@@ -250,17 +371,7 @@ void DomainListPage::insertDomainRow(int row, const Domain &dm)
     nameCell->setProperty("btnlock", QVariant::fromValue<QObject *>(lock));
     nameCell->setProperty("btnPause", QVariant::fromValue<QObject *>(pause));
 
-    auto *nameItem = new QTableWidgetItem;
-    auto *stateItem = new QTableWidgetItem;
-    table->setItem(row, 0, nameItem);
-    table->setItem(row, 1, stateItem);
-    nameItem->setData(RowRole, row);
-    nameItem->setData(CellWidgetRole, QVariant::fromValue<QObject *>(nameCell));
-    nameItem->setData(PartnerRole, QVariant::fromValue(stateItem));
-    stateItem->setData(PartnerRole, QVariant::fromValue(nameItem));
-    const QColor &colour = row % 2 == 0 ? window->rowColorEven : window->rowColorOdd;
-    nameItem->setBackground(colour);
-    stateItem->setBackground(colour);
+    table->item(row, 0)->setData(CellWidgetRole, QVariant::fromValue<QObject *>(nameCell));
     table->setCellWidget(row, 0, nameCell);
     table->setCellWidget(row, 1, stateCell);
 }
@@ -270,23 +381,51 @@ QWidget *DomainListPage::domainPropertyWidget(int row) const
     return ui->tableWidget->cellWidget(row, domainPropertyColumn);
 }
 
+int DomainListPage::rowDomainID(int row) const
+{
+    const QTableWidgetItem *item = ui->tableWidget->item(row, 0);
+    if (item && item->data(DomainIDRole).isValid())
+        return item->data(DomainIDRole).toInt();
+    const QWidget *cell = domainPropertyWidget(row);
+    return cell ? cell->property("domainID").toInt() : 0;
+}
+
+bool DomainListPage::isRowChecked(int row) const
+{
+    if (const QCheckBox *check = rowCheckBox(domainPropertyWidget(row)))
+        return check->isChecked();
+    const QTableWidgetItem *item = ui->tableWidget->item(row, 0);
+    return item && item->data(CheckedRole).toBool();
+}
+
+void DomainListPage::setRowChecked(int row, bool checked)
+{
+    if (QTableWidgetItem *item = ui->tableWidget->item(row, 0); item && item->data(DomainIDRole).isValid())
+        item->setData(CheckedRole, checked);
+    if (QCheckBox *check = rowCheckBox(domainPropertyWidget(row)))
+        check->setChecked(checked);
+}
+
 void DomainListPage::updateDomainRow(Domain *dm, bool remove)
 {
     if (!dm)
         return;
     QTableWidget *table = ui->tableWidget;
     for (int row = 0; row < table->rowCount(); ++row) {
-        QWidget *cell = domainPropertyWidget(row);
-        if (!cell || cell->property("domainID").toInt() != dm->domainsID)
+        if (rowDomainID(row) != dm->domainsID)
             continue;
+        QWidget *cell = domainPropertyWidget(row);
         if (remove) {
             QTableWidgetItem *hovered = hoveredItem;
             if (hovered && hovered->row() == row)
                 hoveredItem = nullptr;
-            window->nameButtons.removeAll(cell->findChild<QPushButton *>());
+            if (cell)
+                window->nameButtons.removeAll(cell->findChild<QPushButton *>());
             table->removeRow(row);
             return;
         }
+        if (!cell)
+            return; // made from the domain's state when it comes into view
         auto *lock = qobject_cast<QPushButton *>(cell->property("btnlock").value<QObject *>());
         auto *pause = qobject_cast<QPushButton *>(cell->property("btnPause").value<QObject *>());
         if (lock)
@@ -347,11 +486,6 @@ namespace {
 constexpr int MostFailuresInNotice = 5;
 constexpr int RefreshPauseMs = 2000;
 
-QCheckBox *rowCheckBox(QWidget *cell)
-{
-    return cell ? qobject_cast<QCheckBox *>(cell->property("chk1").value<QObject *>()) : nullptr;
-}
-
 QString failureNotice(const QStringList &failures)
 {
     QString text = DomainListPage::tr("以下域名操作失败：");
@@ -368,11 +502,9 @@ QList<DomainListPage::CheckedDomain> DomainListPage::checkedDomains() const
 {
     QList<CheckedDomain> checked;
     for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
-        QWidget *cell = domainPropertyWidget(row);
-        QCheckBox *check = rowCheckBox(cell);
-        if (!check || !check->isChecked())
+        if (!isRowChecked(row))
             continue;
-        const Domain *dm = EntityRef::toDomain(cell->property("domainID").toInt()).domain();
+        const Domain *dm = EntityRef::toDomain(rowDomainID(row)).domain();
         if (dm)
             checked.append({ dm->domainsID, dm->domains });
     }
@@ -490,10 +622,8 @@ void DomainListPage::on_checkBox_clicked()
             buildDomainTable(g_user.currentGroupID, true, INT_MAX);
     }
     const bool checked = ui->checkBox->isChecked();
-    for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
-        if (QCheckBox *check = rowCheckBox(domainPropertyWidget(row)))
-            check->setChecked(checked);
-    }
+    for (int row = 0; row < ui->tableWidget->rowCount(); ++row)
+        setRowChecked(row, checked);
 }
 
 void DomainListPage::on_comboBox_8_activated(int index)

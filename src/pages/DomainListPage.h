@@ -58,10 +58,19 @@ public:
     // Notice, box or result page for a bulk action's outcome.
     void reportBulkResult(const QStringList &okList, const QStringList &failList);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void setUpDomainTable();
-    void insertDomainRow(int row, const Domain &dm);
+    void addDomainRow(int row, const Domain &dm);
+    void makeRowsInView();
+    void makeDomainRows(int from, int to);
+    void makeDomainRowWidgets(int row, const Domain &dm, bool checked);
     QWidget *domainPropertyWidget(int row) const;
+    int rowDomainID(int row) const;
+    bool isRowChecked(int row) const;
+    void setRowChecked(int row, bool checked);
     int countMatchingDomains(int groupID) const;
     void paintRow(QTableWidgetItem *item, const QColor &colour);
     void updateHoverHighlight();
@@ -82,6 +91,7 @@ private:
     // The header and the hover timer are set up by the first build.
     bool tableSetUp = false;
     ClockTimer *hoverTimer = nullptr;
+    QObject *hoverViewport = nullptr;
     // The column whose cell widget carries a row's properties (the form's sample
     // rows use column 1; built rows column 0).
     int domainPropertyColumn = 1;

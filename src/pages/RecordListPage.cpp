@@ -20,12 +20,16 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScrollBar>
 
 using namespace RecordTable;
 
 namespace {
 
 constexpr int RefreshLockMs = 2000;
+// Rows whose cell widgets are made with the table, and rows made beyond the view.
+constexpr int RowsMadeFirst = 100;
+constexpr int RowsMadeBeyondView = 10;
 const char *const HeaderStyle
     = "border:none;border-bottom:1px solid #E1E1E1;font:bold 14px \"黑体\";color:#292929";
 
@@ -48,9 +52,17 @@ QList<CheckedRow> checkedRows(const QTableWidget *table, int propertyColumn)
     QList<CheckedRow> rows;
     for (int row = 0; row < table->rowCount(); ++row) {
         const QWidget *cell = table->cellWidget(row, propertyColumn);
-        const QCheckBox *check = rowCheckBox(cell);
-        auto *rec = cell ? cell->property(RecordProperty).value<Record *>() : nullptr;
         const QTableWidgetItem *header = table->verticalHeaderItem(row);
+        if (!cell) {
+            // A row not made yet: its check and host are kept as data.
+            auto *rec = header ? header->data(RecordRole).value<Record *>() : nullptr;
+            if (rec && header->data(CheckedRole).toBool())
+                rows.append(
+                    { rec, header->data(RecordIDRole).toInt(), header->data(HostTextRole).toString() });
+            continue;
+        }
+        const QCheckBox *check = rowCheckBox(cell);
+        auto *rec = cell->property(RecordProperty).value<Record *>();
         if (!check || !check->isChecked() || !rec || !header)
             continue;
         const auto *hostButton
@@ -117,17 +129,71 @@ void RecordListPage::showRecords(Domain *dm)
 
     ui->stacked_3->setCurrentWidget(ui->page_record);
 
+    // All rows are added at once, so that no row costs a walk over the rows before
+    // it (finding its row, moving persistent indexes), and laid out once while the
+    // viewport is hidden. A cell widget shown, or given back its updates, in a
+    // visible viewport is marked for repainting, and at the next paint each marked
+    // widget costs a walk over all the cell widgets above it, so the cell widgets
+    // are made only for the first rows and for the rows that come into view; the
+    // others carry their record, ID, check and host as data until then. No event
+    // is handled in between, so the hidden viewport is never seen.
+    const int count = dm->records.size();
+    if (count > RowsBeforeNarrowing)
+        table->setColumnWidth(Actions, NarrowActionsWidth);
+    QWidget *viewport = table->viewport();
+    const bool viewportShown = !viewport->isHidden();
+    viewport->hide();
+    table->setRowCount(count);
+    recordPropertyColumn = Host;
     // Const access: a non-const walk could detach the list and move the records.
-    for (const Record &record : qAsConst(dm->records)) {
-        auto *rec = const_cast<Record *>(&record);
-        const int row = table->rowCount();
-        table->insertRow(row);
+    const QList<Record> &records = qAsConst(dm->records);
+    for (int row = 0; row < count; ++row) {
+        auto *rec = const_cast<Record *>(&records.at(row));
         auto *item = new QTableWidgetItem;
         item->setData(RecordRole, QVariant::fromValue(rec));
         item->setData(RecordIDRole, rec->recordID);
+        item->setData(HostTextRole, PlainText::shortened(rec->record));
         table->setVerticalHeaderItem(row, item);
-        showRecordRow(rec);
+        rec->row = row;
+        rec->view = g_user.getVID2V(&dm->taocan, rec->viewID);
     }
+    if (!makesRowsOnScroll) {
+        makesRowsOnScroll = true;
+        connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, &RecordListPage::makeRowsInView);
+        connect(table->verticalScrollBar(), &QScrollBar::rangeChanged, this, &RecordListPage::makeRowsInView);
+    }
+    makeRowsInView();
+    table->doItemsLayout();
+    viewport->setVisible(viewportShown);
+}
+
+// Makes the cell widgets of the first rows and of the rows in view (and a few
+// beyond) that have none yet.
+void RecordListPage::makeRowsInView()
+{
+    QTableWidget *table = ui->tableR;
+    Domain *dm = recordPageDomain();
+    if (!dm || table->rowCount() == 0)
+        return;
+    const int lastRow = table->rowCount() - 1;
+    int firstInView = table->rowAt(0);
+    int lastInView = table->rowAt(table->viewport()->height() - 1);
+    if (firstInView < 0)
+        firstInView = 0;
+    if (lastInView < 0)
+        lastInView = lastRow;
+    const auto make = [this, table, dm](int from, int to) {
+        for (int row = from; row <= to; ++row) {
+            if (table->cellWidget(row, Host))
+                continue;
+            const QTableWidgetItem *header = table->verticalHeaderItem(row);
+            auto *rec = header ? header->data(RecordRole).value<Record *>() : nullptr;
+            if (rec && holdsRecord(dm, rec, header->data(RecordIDRole).toInt()))
+                buildDisplayRow(row, rec, dm, header->data(CheckedRole).toBool());
+        }
+    };
+    make(0, qMin(lastRow, RowsMadeFirst - 1));
+    make(firstInView, qMin(lastRow, lastInView + RowsMadeBeyondView));
 }
 
 QList<Record *> RecordListPage::checkedRecords() const
@@ -168,6 +234,8 @@ void RecordListPage::on_checkBoxR_clicked(bool checked)
 {
     QTableWidget *table = ui->tableR;
     for (int row = 0; row < table->rowCount(); ++row) {
+        if (QTableWidgetItem *header = table->verticalHeaderItem(row))
+            header->setData(CheckedRole, checked);
         if (QCheckBox *check = rowCheckBox(table->cellWidget(row, recordPropertyColumn)))
             check->setChecked(checked);
     }
@@ -323,6 +391,16 @@ QPushButton *cellButton(const QString &text, const char *style)
     return button;
 }
 
+// The row pictures, decoded and scaled once for all rows.
+QIcon rowIcon(const QString &picture)
+{
+    static QHash<QString, QIcon> icons;
+    auto it = icons.find(picture);
+    if (it == icons.end())
+        it = icons.insert(picture, QIcon(QPixmap(picture).scaled(IconSide, IconSide, Qt::KeepAspectRatio)));
+    return it.value();
+}
+
 QPushButton *iconButton(const QString &picture, const QString &toolTip)
 {
     auto *button = new QPushButton;
@@ -330,7 +408,7 @@ QPushButton *iconButton(const QString &picture, const QString &toolTip)
     button->setStyleSheet(QString::fromUtf8(IconButtonStyle));
     button->setToolTip(toolTip);
     button->setIconSize(QSize(IconSide, IconSide));
-    button->setIcon(QPixmap(picture).scaled(IconSide, IconSide, Qt::KeepAspectRatio));
+    button->setIcon(rowIcon(picture));
     return button;
 }
 

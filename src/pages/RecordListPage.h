@@ -55,6 +55,7 @@ private:
     void reloadRecordPage();
     void leaveRecordPage();
     void buildDisplayRow(int row, Record *rec, Domain *dm, bool checked);
+    void makeRowsInView();
     RecordTable::Editor buildEditorWidgets(int row);
     void saveEditedRow(const RecordTable::Editor &editor, Record *rcp, int recordID);
     void cancelEditedRow(Record *rcp, int recordID);
@@ -72,4 +73,5 @@ private:
     EntityRef pageDomain;
     // The column whose cell widget carries a display row's properties.
     int recordPropertyColumn = 0;
+    bool makesRowsOnScroll = false;
 };

@@ -80,17 +80,21 @@ void TestDomainList::firstBuildShowsThirtyOneRowsAndScrollingAppendsTheRest()
 
 void TestDomainList::selectAllAsksBeforeLoadingEverything_data()
 {
+    QTest::addColumn<int>("domains");
     QTest::addColumn<ModalBoxHelper::Answer>("answer");
     QTest::addColumn<int>("rowsAfter");
-    QTest::newRow("load all") << ModalBoxHelper::Ok << 100;
-    QTest::newRow("only shown") << ModalBoxHelper::Cancel << 31;
+    QTest::newRow("load all") << 100 << ModalBoxHelper::Ok << 100;
+    QTest::newRow("only shown") << 100 << ModalBoxHelper::Cancel << 31;
+    // Most rows are out of view and get their widgets only when scrolled to.
+    QTest::newRow("load all, long table") << 250 << ModalBoxHelper::Ok << 250;
 }
 
 void TestDomainList::selectAllAsksBeforeLoadingEverything()
 {
+    QFETCH(int, domains);
     QFETCH(ModalBoxHelper::Answer, answer);
     QFETCH(int, rowsAfter);
-    QVERIFY(fx.start(QStringLiteral("large:100")));
+    QVERIFY(fx.start(QStringLiteral("large:%1").arg(domains)));
     ModalBoxHelper box;
     box.answerNext(answer);
     QTest::mouseClick(fx.ui()->checkBox, Qt::LeftButton, {}, QPoint(10, 10));
@@ -100,6 +104,11 @@ void TestDomainList::selectAllAsksBeforeLoadingEverything()
     QCOMPARE(box.current().cancelText, QStringLiteral("否"));
     QVERIFY(fx.waitForBuild());
     QCOMPARE(fx.rows(), rowsAfter);
+    // What a bulk action takes, before any row is scrolled to.
+    DomainListPage *page = fx.window->domainListPage();
+    QCOMPARE(page->checkedDomains().size(), rowsAfter);
+    QCOMPARE(page->checkedDomains().last().name,
+             QStringLiteral("bench-%1.com").arg(rowsAfter - 1, 7, 10, QLatin1Char('0')));
     for (int row = 0; row < fx.rows(); ++row)
         QVERIFY2(fx.checkAt(row)->isChecked(), qPrintable(QString::number(row)));
     const QStringList names = fx.shownNames();
@@ -107,9 +116,14 @@ void TestDomainList::selectAllAsksBeforeLoadingEverything()
 
     // Unchecking asks nothing and clears every row.
     QTest::mouseClick(fx.ui()->checkBox, Qt::LeftButton, {}, QPoint(10, 10));
+    QVERIFY(page->checkedDomains().isEmpty());
     for (int row = 0; row < fx.rows(); ++row)
         QVERIFY(!fx.checkAt(row)->isChecked());
     QCOMPARE(box.count(), 1);
+    // A row checked by hand after scrolling to it is the one a bulk action takes.
+    fx.checkAt(fx.rows() - 1)->setChecked(true);
+    QCOMPARE(page->checkedDomains().size(), 1);
+    QCOMPARE(page->checkedDomains().first().name, fx.nameAt(fx.rows() - 1));
 }
 
 void TestDomainList::overtakenBuildLeavesOnlyTheNewRows_data()

@@ -54,8 +54,15 @@ public:
 
     int rows() const { return ui()->tableWidget->rowCount(); }
 
-    // The column-0 cell of a row, which carries the row's properties.
-    QWidget *cell(int row) const { return ui()->tableWidget->cellWidget(row, 0); }
+    // The column-0 cell of a row, which carries the row's properties. A row whose
+    // cell widgets are not made yet is scrolled to first, as a user would.
+    QWidget *cell(int row) const
+    {
+        QTableWidget *table = ui()->tableWidget;
+        if (!table->cellWidget(row, 0) && table->item(row, 0))
+            table->scrollToItem(table->item(row, 0));
+        return table->cellWidget(row, 0);
+    }
 
     int domainIdAt(int row) const { return cell(row)->property("domainID").toInt(); }
 

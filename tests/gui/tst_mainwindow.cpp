@@ -611,7 +611,9 @@ void TestMainWindow::busyOverlayProtocol()
     QCOMPARE(stop->text(), QStringLiteral("停止"));
     QLabel *animation = animationLabel();
     QVERIFY(animation);
-    QCOMPARE(animation->movie()->state(), QMovie::Running);
+    // The animation runs only while it can be seen: its overlay is on the shown
+    // page for some rows and on a page in the background for others.
+    QCOMPARE(animation->movie()->state(), animation->isVisible() ? QMovie::Running : QMovie::NotRunning);
     QCOMPARE(animation->movie()->scaledSize(), QSize(40, 40));
     QVERIFY(!overlay->stopRequested());
 

@@ -18,6 +18,7 @@ private slots:
     void deleteRow_data();
     void deleteRow();
     void selectAllChecksEveryRow();
+    void rowsOutOfViewBehaveOnceScrolledTo();
     void bulkDeleteReportsEachFailure_data();
     void bulkDeleteReportsEachFailure();
     void bulkPauseAndStart();
@@ -147,6 +148,61 @@ void TestRecordActions::selectAllChecksEveryRow()
     for (int row = 0; row < fixture.rows(); ++row)
         QVERIFY(!fixture.checkBox(row)->isChecked());
     QVERIFY(fixture.window->recordListPage()->checkedRecords().isEmpty());
+}
+
+// A long table: the rows out of view at first are checked by select all, counted
+// among the checked records, and show their record, check and working buttons once
+// scrolled to.
+void TestRecordActions::rowsOutOfViewBehaveOnceScrolledTo()
+{
+    Domain *dm = openFree();
+    QVERIFY(dm && !dm->records.isEmpty());
+    constexpr int Added = 240;
+    constexpr int FirstAddedID = 900000;
+    const Record sample = dm->records.first();
+    for (int i = 0; i < Added; ++i) {
+        Record rec = sample;
+        rec.recordID = FirstAddedID + i;
+        rec.record = QStringLiteral("host%1").arg(i);
+        rec.value = QStringLiteral("10.9.%1.%2").arg(i / 100).arg(i % 100);
+        dm->records.append(rec);
+    }
+    for (Record &rec : dm->records)
+        rec.dm = dm;
+    fixture.window->recordListPage()->showRecords(dm);
+    const int count = dm->records.size();
+    QCOMPARE(fixture.rows(), count);
+
+    fixture.ui()->checkBoxR->click();
+    QCOMPARE(fixture.window->recordListPage()->checkedRecords().size(), count);
+
+    const int middle = count / 2;
+    fixture.table()->scrollTo(fixture.table()->model()->index(middle, Value));
+    QVERIFY(fixture.isDisplayRow(middle));
+    QCOMPARE(fixture.button(middle, Value)->text(), dm->records.at(middle).value);
+    QVERIFY(fixture.checkBox(middle)->isChecked());
+
+    fixture.table()->scrollToBottom();
+    const int last = count - 1;
+    QVERIFY(fixture.isDisplayRow(last));
+    QCOMPARE(fixture.recordAt(last)->recordID, FirstAddedID + Added - 1);
+    QCOMPARE(fixture.rowTexts(last).first(), QStringLiteral("host%1").arg(Added - 1));
+    QCOMPARE(fixture.button(last, Value)->text(), dm->records.last().value);
+    QVERIFY(fixture.checkBox(last)->isChecked());
+
+    fixture.ui()->checkBoxR->click();
+    QVERIFY(fixture.window->recordListPage()->checkedRecords().isEmpty());
+    QVERIFY(!fixture.checkBox(last)->isChecked());
+    fixture.checkBox(last)->setChecked(true);
+    const QList<Record *> checked = fixture.window->recordListPage()->checkedRecords();
+    QCOMPARE(checked.size(), 1);
+    QCOMPARE(checked.first()->recordID, FirstAddedID + Added - 1);
+
+    // A row made on scrolling opens its editing row like any other.
+    fixture.button(last, Value)->click();
+    QVERIFY(QTest::qWaitFor([this, last] { return fixture.field(last, 0) != nullptr; }, 10000));
+    QCOMPARE(fixture.field(last, 0)->text(), QStringLiteral("host%1").arg(Added - 1));
+    QCOMPARE(fixture.field(last, Value)->text(), QStringLiteral("10.9.2.39"));
 }
 
 void TestRecordActions::bulkDeleteReportsEachFailure_data()

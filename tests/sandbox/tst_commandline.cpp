@@ -34,6 +34,7 @@ private slots:
     void badUsage();
     void portInUse();
     void largeSeed();
+    void largeZoneSeed();
     void reusedDatabaseKeepsDataAndRenewsPassword();
     void latencyDelaysReplies();
     void adminRefusals_data();
@@ -52,6 +53,8 @@ void TestCommandLine::badUsage_data()
     QTest::newRow("port not a number") << QStringList { "--port", "http" };
     QTest::newRow("unknown seed") << QStringList { "--seed", "huge" };
     QTest::newRow("large seed without count") << QStringList { "--seed", "large:" };
+    QTest::newRow("zone seed without count") << QStringList { "--seed", "records:" };
+    QTest::newRow("zone seed with a bad count") << QStringList { "--seed", "records:-3" };
     QTest::newRow("negative latency") << QStringList { "--latency", "-5" };
     // Without either file the TLS port uses the sandbox's own CA; one file alone is a mistake.
     QTest::newRow("TLS certificate without key") << QStringList { "--tls-port", "0", "--tls-cert", "c.pem" };
@@ -103,6 +106,30 @@ void TestCommandLine::largeSeed()
                       { { QStringLiteral("domain"), QStringLiteral("one-more.com") } })
                  .code,
              0);
+}
+
+void TestCommandLine::largeZoneSeed()
+{
+    SandboxProcess sandbox(QStringLiteral("records:999"));
+    QVERIFY2(sandbox.start(), qPrintable(sandbox.startupOutput()));
+    SandboxApi api(sandbox.baseUrl());
+    QVERIFY(api.login(sandbox.demoEmail(), sandbox.demoPassword()));
+    const ApiResult domains = api.call(QStringLiteral("/api/domain/list/"), {});
+    const QJsonArray list = domains.object().value(QStringLiteral("data")).toArray();
+    QCOMPARE(list.size(), 1);
+    const QString domainID = list.at(0).toObject().value(QStringLiteral("domainsID")).toVariant().toString();
+    const ApiResult records = api.call(QStringLiteral("/api/record/list/"),
+                                       { { QStringLiteral("domainID"), domainID },
+                                         { QStringLiteral("page"), QStringLiteral("1") },
+                                         { QStringLiteral("pageSize"), QStringLiteral("999") } });
+    QCOMPARE(records.code, 0);
+    const QJsonArray rows = records.object().value(QStringLiteral("data")).toArray();
+    QCOMPARE(rows.size(), 999);
+    // Every record is its own host, so none of them collides with another.
+    QSet<QString> hosts;
+    for (const QJsonValue &row : rows)
+        hosts.insert(row.toObject().value(QStringLiteral("record")).toString());
+    QCOMPARE(hosts.size(), 999);
 }
 
 void TestCommandLine::reusedDatabaseKeepsDataAndRenewsPassword()

@@ -87,8 +87,9 @@ bool SandboxProcess::readStartupLine(const QString &line)
     if (m_port == 0 || (m_extraArgs.contains(QLatin1String("--tls-port")) && m_tlsPort == 0)
         || (ownCa && m_tlsCa.isEmpty()))
         return false;
-    // The demo and large seeds both print the account after the port line.
-    if (m_seed == QLatin1String("demo") || m_seed.startsWith(QLatin1String("large:")))
+    // The demo, large and zone seeds all print the account after the port line.
+    if (m_seed == QLatin1String("demo") || m_seed.startsWith(QLatin1String("large:"))
+        || m_seed.startsWith(QLatin1String("records:")))
         return !m_demoEmail.isEmpty() && !m_demoPassword.isEmpty();
     return true;
 }
