@@ -7,6 +7,7 @@
 #include "Clock.h"
 #include "EntityRef.h"
 #include "GroupPage.h"
+#include "LazyTableRows.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
 #include "PlainText.h"
@@ -64,9 +65,6 @@ constexpr int CellWidgetRole = Qt::UserRole + 2;
 constexpr int DomainIDRole = Qt::UserRole + 3;
 constexpr int CheckedRole = Qt::UserRole + 4;
 constexpr int PartnerRole = Qt::UserRole + 5;
-// Rows whose cell widgets are made with the table, and rows made beyond the view.
-constexpr int RowsMadeFirst = 100;
-constexpr int RowsMadeBeyondView = 10;
 
 // The row pictures, decoded and scaled once for all rows.
 QIcon scaledIcon(const QString &path, const QSize &size)
@@ -296,18 +294,10 @@ void DomainListPage::addDomainRow(int row, const Domain &dm)
 
 void DomainListPage::makeRowsInView()
 {
-    QTableWidget *table = ui->tableWidget;
-    if (domainPropertyColumn != 0 || table->rowCount() == 0)
+    if (domainPropertyColumn != 0)
         return;
-    const int lastRow = table->rowCount() - 1;
-    int firstInView = table->rowAt(0);
-    int lastInView = table->rowAt(table->viewport()->height() - 1);
-    if (firstInView < 0)
-        firstInView = 0;
-    if (lastInView < 0)
-        lastInView = lastRow;
-    makeDomainRows(0, qMin(lastRow, RowsMadeFirst - 1));
-    makeDomainRows(firstInView, qMin(lastRow, lastInView + RowsMadeBeyondView));
+    for (const LazyTableRows::Range &rows : LazyTableRows::due(ui->tableWidget))
+        makeDomainRows(rows.from, rows.to);
 }
 
 void DomainListPage::makeDomainRows(int from, int to)

@@ -10,6 +10,7 @@
 #include "Clock.h"
 #include "DomainListPage.h"
 #include "EntityRef.h"
+#include "LazyTableRows.h"
 #include "LineMenu.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
@@ -27,9 +28,6 @@ using namespace RecordTable;
 namespace {
 
 constexpr int RefreshLockMs = 2000;
-// Rows whose cell widgets are made with the table, and rows made beyond the view.
-constexpr int RowsMadeFirst = 100;
-constexpr int RowsMadeBeyondView = 10;
 const char *const HeaderStyle
     = "border:none;border-bottom:1px solid #E1E1E1;font:bold 14px \"黑体\";color:#292929";
 
@@ -173,17 +171,10 @@ void RecordListPage::makeRowsInView()
 {
     QTableWidget *table = ui->tableR;
     Domain *dm = recordPageDomain();
-    if (!dm || table->rowCount() == 0)
+    if (!dm)
         return;
-    const int lastRow = table->rowCount() - 1;
-    int firstInView = table->rowAt(0);
-    int lastInView = table->rowAt(table->viewport()->height() - 1);
-    if (firstInView < 0)
-        firstInView = 0;
-    if (lastInView < 0)
-        lastInView = lastRow;
-    const auto make = [this, table, dm](int from, int to) {
-        for (int row = from; row <= to; ++row) {
+    for (const LazyTableRows::Range &rows : LazyTableRows::due(table)) {
+        for (int row = rows.from; row <= rows.to; ++row) {
             if (table->cellWidget(row, Host))
                 continue;
             const QTableWidgetItem *header = table->verticalHeaderItem(row);
@@ -191,9 +182,7 @@ void RecordListPage::makeRowsInView()
             if (rec && holdsRecord(dm, rec, header->data(RecordIDRole).toInt()))
                 buildDisplayRow(row, rec, dm, header->data(CheckedRole).toBool());
         }
-    };
-    make(0, qMin(lastRow, RowsMadeFirst - 1));
-    make(firstInView, qMin(lastRow, lastInView + RowsMadeBeyondView));
+    }
 }
 
 QList<Record *> RecordListPage::checkedRecords() const
