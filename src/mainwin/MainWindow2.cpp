@@ -111,17 +111,19 @@ bool MainWindow2::event(QEvent *event)
 {
     if (event->type() == QEvent::Show) {
         ++showEventCount;
-        if (showEventCount == 1) {
-            // Each batch tab starts with one input row, once per process.
-            ui->pushButton_bataddnew->click();
-            ui->pushButton_bateditnew->click();
-            ui->pushButton_batdelnew->click();
-        }
+        // The post-show delay is counted from the show itself, so it is started
+        // before the batch rows are made (they take a while with their menus).
         if (firstShowPending) {
             firstShowPending = false;
             g_user.needDomainReload = true;
             g_user.needGroupReload = true;
             Clock::singleShot(PostShowDelayMs, this, [this]() { runPostShowInitialisation(); });
+        }
+        if (showEventCount == 1) {
+            // Each batch tab starts with one input row, once per process.
+            ui->pushButton_bataddnew->click();
+            ui->pushButton_bateditnew->click();
+            ui->pushButton_batdelnew->click();
         }
     }
     return QMainWindow::event(event);
