@@ -27,6 +27,7 @@
 #include "SandboxProcess.h"
 #include "Startup.h"
 #include "TestSettings.h"
+#include "TlsPolicy.h"
 #include "User.h"
 
 #include <QApplication>
@@ -272,6 +273,31 @@ int childSelectAll(const QStringList &args)
     return checked == expected && lastShownChecked ? 0 : 1;
 }
 
+// CPU share on the login window's WeChat page while a status poll is held open by
+// the service: args are the service's address and its CA.
+int childCpuQr(const QStringList &args)
+{
+    constexpr int QuietMs = 5000;
+    g_user.apiBaseUrl = args.value(0);
+    g_user.siteBaseUrl = args.value(0);
+    g_user.wechatBaseUrl = args.value(0);
+    TlsPolicy::useExtraRoots(args.value(1));
+    MainWindow login;
+    login.show();
+    login.setCurrentTab(1);
+    // The held poll waits in a loop of its own, so the measurement runs on timers
+    // and ends the process from inside that loop.
+    double cpu = 0;
+    QTimer::singleShot(1000, [&cpu] { cpu = cpuSeconds(); });
+    QTimer::singleShot(1000 + QuietMs, [&cpu] {
+        result(QStringLiteral("qr_percent=%1").arg((cpuSeconds() - cpu) * 100000 / QuietMs));
+        std::fflush(stdout);
+        ::_exit(0);
+    });
+    QTest::qWait(QuietMs + 30000);
+    return 1;
+}
+
 // The batch add: ten A records (hosts PREFIX0..PREFIX9) on each of the first N
 // domains of the large seed, from a click on the start button to the results.
 int childBatchAdd(const QStringList &args)
@@ -364,6 +390,8 @@ int runChild(int argc, char *argv[])
         return childSelectAll(args);
     if (mode == QLatin1String("cpu"))
         return childCpu(args, false);
+    if (mode == QLatin1String("cpu-qr"))
+        return childCpuQr(args);
     if (mode == QLatin1String("batchadd"))
         return childBatchAdd(args);
     return 2;
@@ -791,15 +819,20 @@ void benchCpu(int runs)
 {
     Sandbox sandbox(QStringLiteral("large:1000"));
     Sandbox slow(QStringLiteral("empty"), { QStringLiteral("--latency"), QStringLiteral("5000") });
-    if (!sandbox.start() || !slow.process.start()) {
+    // Holds every QR status poll for a minute.
+    Sandbox qr(QStringLiteral("empty"),
+               { QStringLiteral("--tls-port"), QStringLiteral("0"), QStringLiteral("--qr-hold"),
+                 QStringLiteral("60000") });
+    if (!sandbox.start() || !slow.process.start() || !qr.process.start()) {
         std::printf("CPU: a sandbox did not start\n");
         return;
     }
-    QList<Values> client, plain;
+    QList<Values> client, plain, qrPage;
     for (int i = 0; i < runs; ++i) {
         plain << runChildProcess({ QStringLiteral("cpu-baseline") });
         client << runChildProcess(QStringList { QStringLiteral("cpu") } + sandbox.account()
                                   << slow.process.baseUrl());
+        qrPage << runChildProcess({ QStringLiteral("cpu-qr"), qr.process.baseUrl(), qr.process.tlsCa() });
     }
     const QList<double> idle = numbers(client, QStringLiteral("idle_percent"));
     const QList<double> waiting = numbers(client, QStringLiteral("waiting_percent"));
@@ -810,6 +843,10 @@ void benchCpu(int runs)
          "<= 0.5 %");
     line("CPU while a call waits (5 s)",
          QStringLiteral("%1 % %2").arg(median(waiting), 0, 'f', 2).arg(spread(waiting, "%.2f")),
+         QStringLiteral("-"), "<= 1 %");
+    const QList<double> held = numbers(qrPage, QStringLiteral("qr_percent"));
+    line("CPU on the WeChat page, poll held",
+         QStringLiteral("%1 % %2").arg(median(held), 0, 'f', 2).arg(spread(held, "%.2f")),
          QStringLiteral("-"), "<= 1 %");
 }
 

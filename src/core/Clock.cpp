@@ -140,11 +140,14 @@ void ClockTimer::start()
 
 void ClockTimer::stop()
 {
+    const bool wasActive = isActive();
     realTimer.stop();
     if (simulatedActive) {
         simulatedActive = false;
         state().simulatedTimers.removeOne(this);
     }
+    if (wasActive)
+        emit stopped();
 }
 
 bool ClockTimer::isActive() const

@@ -54,6 +54,8 @@ public:
 
 signals:
     void timeout();
+    // A running timer was stopped.
+    void stopped();
 
 private:
     friend class Clock;

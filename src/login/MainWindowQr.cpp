@@ -75,20 +75,22 @@ QByteArray MainWindow::fetchPage(const QString &url, bool reencodeUtf8)
             giveUp(3);
     });
 
-    // Gives the fetch up when polling was stopped or the WeChat page was left.
-    ClockTimer watchdog;
-    watchdog.setInterval(1);
-    connect(&watchdog, &ClockTimer::timeout, &loop, [&]() {
+    // Gives the fetch up when polling was stopped or the WeChat page was left. The
+    // check runs on the loop's next turn after either can have happened (the QR
+    // timer stopped, the page changed), as a watchdog ticking every millisecond
+    // would see it, without waking the program a thousand times a second while a
+    // status poll is held open.
+    const auto watch = [&]() {
         const bool pollingStopped = qrTimer && !qrTimer->isActive()
             && qrTimer->property(phaseProperty).toString() == QLatin1String("to");
-        if (pollingStopped || !weChatPageCurrent()) {
+        if (!gaveUp && (pollingStopped || !weChatPageCurrent()))
             giveUp(2);
-            watchdog.stop();
-        }
-    });
-    watchdog.start();
+    };
+    if (qrTimer)
+        connect(qrTimer, &ClockTimer::stopped, &loop, watch, Qt::QueuedConnection);
+    connect(ui->tabWidget, &QTabWidget::currentChanged, &loop, watch, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&loop, watch, Qt::QueuedConnection);
     const int outcome = loop.exec();
-    watchdog.stop();
 
     QByteArray body;
     if (outcome == 0 && !gaveUp) {

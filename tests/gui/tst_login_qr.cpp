@@ -41,6 +41,7 @@ private slots:
     void pendingDeviceShowsPromptAndFreshQr();
     void leavingTabAbortsPollAndStopsTimer();
     void unansweredPollWaitsBeforeTheNext();
+    void stoppedPollingAbortsPoll();
 
 private:
     bool start(int holdMs);
@@ -383,6 +384,26 @@ void TestLoginQr::unansweredPollWaitsBeforeTheNext()
     pollOnce();
     QCOMPARE(pollsSent, 3);
     QCOMPARE(polls().size(), 3);
+}
+
+// Polling stopped while a poll is held open gives the poll up at once, without the
+// clock moving on.
+void TestLoginQr::stoppedPollingAbortsPoll()
+{
+    QVERIFY(start(60000));
+    MainWindow window;
+    window.show();
+    openWeChatTab(window);
+    QVERIFY(qrShown(window));
+
+    QElapsedTimer held;
+    held.start();
+    QTimer::singleShot(200, &window, [this, &window]() { qrTimer(window)->stop(); });
+    pollOnce();
+    QVERIFY2(held.elapsed() < 20000, "the poll was not given up");
+    QVERIFY(!qrTimer(window)->isActive());
+    QCOMPARE(qrText(window), QrPrompt);
+    QVERIFY(polls().isEmpty());
 }
 
 QTEST_MAIN(TestLoginQr)
