@@ -40,6 +40,8 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -188,6 +190,8 @@ int childStartup(QApplication &app, bool baseline)
 
 int childSignIn(const QStringList &args)
 {
+    if (!args.value(3).isEmpty())
+        TlsPolicy::useExtraRoots(args.value(3));
     MainWindow login;
     g_user.apiBaseUrl = args.value(0);
     g_user.siteBaseUrl = args.value(0);
@@ -502,9 +506,17 @@ private:
 
 // Sends the recorded requests one after another, on one keep-alive connection or
 // a new connection each, and returns the seconds they took (-1 on failure).
-double replay(quint16 port, const QList<QByteArray> &requests, bool newConnectionEach)
+double replay(quint16 port, const QList<QByteArray> &requests, bool newConnectionEach,
+              const QString &caFile = QString())
 {
-    QTcpSocket socket;
+    // Over TLS when a CA is given, verifying the server against it.
+    std::unique_ptr<QTcpSocket> tcp(caFile.isEmpty() ? new QTcpSocket : new QSslSocket);
+    QTcpSocket &socket = *tcp;
+    if (!caFile.isEmpty()) {
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setCaCertificates(QSslCertificate::fromPath(caFile));
+        static_cast<QSslSocket &>(socket).setSslConfiguration(config);
+    }
     QElapsedTimer clock;
     clock.start();
     for (const QByteArray &original : requests) {
@@ -518,7 +530,14 @@ double replay(quint16 port, const QList<QByteArray> &requests, bool newConnectio
             request.insert(request.indexOf("\r\n\r\n"), "\r\nConnection: close");
         }
         if (socket.state() != QAbstractSocket::ConnectedState) {
-            socket.connectToHost(QHostAddress::LocalHost, port);
+            if (caFile.isEmpty()) {
+                socket.connectToHost(QHostAddress::LocalHost, port);
+            } else {
+                auto &ssl = static_cast<QSslSocket &>(socket);
+                ssl.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+                if (!ssl.waitForEncrypted(5000))
+                    return -1;
+            }
             socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
             if (!socket.waitForConnected(5000))
                 return -1;
@@ -627,23 +646,32 @@ void benchStartup(int runs)
                 median(numbers(client, QStringLiteral("windows"))));
 }
 
-void benchSignIn(int runs, int domains)
+// Sign-in over HTTP, or over the sandbox's TLS port (client and replays verify its
+// certificate against the sandbox's CA).
+void benchSignIn(int runs, int domains, bool tls)
 {
-    Sandbox sandbox(QStringLiteral("large:%1").arg(domains));
+    Sandbox sandbox(QStringLiteral("large:%1").arg(domains),
+                    tls ? QStringList { QStringLiteral("--tls-port"), QStringLiteral("0") } : QStringList());
     if (!sandbox.start()) {
         std::printf("sign-in %d: the sandbox did not start\n", domains);
         return;
     }
     const QList<QByteArray> requests = recordRequests(sandbox, QStringLiteral("signin"));
+    const quint16 port = tls ? sandbox.process.tlsPort() : sandbox.process.port();
+    const QString ca = tls ? sandbox.process.tlsCa() : QString();
+    const QString url = tls ? QStringLiteral("https://127.0.0.1:%1").arg(port) : QString();
     QList<Values> client;
     QList<double> keepAlive, fresh;
     for (int i = 0; i < runs; ++i) {
-        client << runChildProcess(QStringList { QStringLiteral("signin") } + sandbox.account());
-        keepAlive << replay(sandbox.process.port(), requests, false);
-        fresh << replay(sandbox.process.port(), requests, true);
+        client << runChildProcess(QStringList { QStringLiteral("signin") } + sandbox.account(url) << ca);
+        keepAlive << replay(port, requests, false, ca);
+        fresh << replay(port, requests, true, ca);
     }
     const QList<double> seconds = numbers(client, QStringLiteral("seconds"));
-    const QByteArray what = QStringLiteral("sign-in to first rows, %1 domains").arg(domains).toUtf8();
+    const QByteArray what = QStringLiteral("sign-in to first rows, %1 domains%2")
+                                .arg(domains)
+                                .arg(tls ? " (TLS)" : "")
+                                .toUtf8();
     line(what.constData(),
          QStringLiteral("%1 s %2").arg(median(seconds), 0, 'f', 3).arg(spread(seconds, "%.3f")),
          QStringLiteral("%1 requests raw: %2 s (new conn. each %3 s)")
@@ -877,8 +905,10 @@ int main(int argc, char *argv[])
     if (wanted("startup"))
         benchStartup(runs);
     if (wanted("signin")) {
-        benchSignIn(runs, 1000);
-        benchSignIn(runs, 10000);
+        benchSignIn(runs, 1000, false);
+        benchSignIn(runs, 10000, false);
+        benchSignIn(runs, 1000, true);
+        benchSignIn(runs, 10000, true);
     }
     if (wanted("records"))
         benchRecords(runs);
