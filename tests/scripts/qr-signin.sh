@@ -109,6 +109,11 @@ export DISPLAY=":$display"
     zonary_export_demo_client_env "$port" "$ZONARY_DEMO_TLS_CA"
     export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
     export XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
+    # In the sanitizer build: the address sanitizer's strndup check reads one byte
+    # past the X server's atom names, which libxkbcommon copies with strndup from
+    # buffers that are not NUL-terminated (a false report inside the X platform
+    # plug-in, before any of our code runs). Only that check is left out.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_strndup=0"
     exec "$client"
 ) >"$work/client.log" 2>&1 &
 client_pid=$!
