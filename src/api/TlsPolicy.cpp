@@ -11,12 +11,15 @@ QSslConfiguration TlsPolicy::configuration(const QString &extraCaFile)
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     config.setProtocol(QSsl::TlsV1_2OrLater);
     config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    // Setting CA certificates replaces the system list, so both are set together.
-    QList<QSslCertificate> roots = QSslConfiguration::systemCaCertificates();
-    if (!extraCaFile.isEmpty())
-        roots
-            += QSslCertificate::fromPath(extraCaFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
-    config.setCaCertificates(roots);
+    // Without extra roots the system's roots are left as Qt finds them: looked up
+    // when a chain needs one. Reading them all takes a good tenth of a second on
+    // the GUI thread at the first HTTPS request.
+    if (extraCaFile.isEmpty())
+        return config;
+    // Setting CA certificates replaces the system's roots, so both are set together.
+    config.setCaCertificates(
+        QSslConfiguration::systemCaCertificates()
+        + QSslCertificate::fromPath(extraCaFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString));
     return config;
 }
 

@@ -74,9 +74,14 @@ void TransportTlsTest::configuration()
     const QSslConfiguration extra = TlsPolicy::configuration(certFile);
     QCOMPARE(extra.protocol(), QSsl::TlsV1_2OrLater);
     QCOMPARE(extra.peerVerifyMode(), QSslSocket::VerifyPeer);
-    // The extra root comes on top of the system's roots, not instead of them.
-    QCOMPARE(plain.caCertificates(), QSslConfiguration::systemCaCertificates());
-    QCOMPARE(extra.caCertificates().size(), plain.caCertificates().size() + 1);
+    QCOMPARE(plain.protocol(), QSsl::TlsV1_2OrLater);
+    QCOMPARE(plain.peerVerifyMode(), QSslSocket::VerifyPeer);
+    // Without extra roots, the system's roots as Qt trusts them by default; the
+    // extra root comes on top of the system's roots, not instead of them.
+    QCOMPARE(plain.caCertificates(), QSslConfiguration::defaultConfiguration().caCertificates());
+    const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+    QCOMPARE(extra.caCertificates().size(), system.size() + 1);
+    QCOMPARE(extra.caCertificates().mid(0, system.size()), system);
     QCOMPARE(extra.caCertificates().last(), QSslCertificate::fromPath(certFile).first());
 }
 
