@@ -51,36 +51,37 @@ BatchPage::Tab &BatchPage::tab(BatchKind kind)
     if (!tabsReady) {
         tabsReady = true;
         LineMenu *lines = window->lineMenu();
-        Tab &add = tabs[indexOf(BatchKind::Add)];
-        add.grid = new BatchRowGrid(BatchKind::Add, ui->gridLayout_4, lines, this);
-        add.stack = ui->stackedWidget_batadd;
-        add.inputPage = ui->page_batadd1;
-        add.resultPage = ui->page_batadd2;
-        add.newRowButton = ui->pushButton_bataddnew;
-        add.backButton = ui->pushButton_43;
-        add.okList = ui->textEdit_7;
-        add.failList = ui->textEdit_6;
-        add.noRowsNotice = tr("请点击‘新增解析’按钮");
-        Tab &edit = tabs[indexOf(BatchKind::Edit)];
-        edit.grid = new BatchRowGrid(BatchKind::Edit, ui->gridLayout_5, lines, this);
-        edit.stack = ui->stackedWidget_batedit;
-        edit.inputPage = ui->page_batedit1;
-        edit.resultPage = ui->page_batedit2;
-        edit.newRowButton = ui->pushButton_bateditnew;
-        edit.backButton = ui->pushButton_46;
-        edit.okList = ui->textEdit_9;
-        edit.failList = ui->textEdit_8;
-        edit.noRowsNotice = tr("请点击‘新增修改’按钮");
-        Tab &del = tabs[indexOf(BatchKind::Delete)];
-        del.grid = new BatchRowGrid(BatchKind::Delete, ui->gridLayout_6, lines, this);
-        del.stack = ui->stackedWidget_batdel;
-        del.inputPage = ui->page_batdel1;
-        del.resultPage = ui->page_batdel2;
-        del.newRowButton = ui->pushButton_batdelnew;
-        del.backButton = ui->pushButton_59;
-        del.okList = ui->textEdit_11;
-        del.failList = ui->textEdit_10;
-        del.noRowsNotice = tr("请点击‘新增删除’按钮");
+        // Per tab: its row grid, the input and result pages, the new-row and back
+        // buttons, the success and failure lists, and the notice for a run without rows.
+        tabs[indexOf(BatchKind::Add)] = Tab { new BatchRowGrid(BatchKind::Add, ui->gridLayout_4, lines, this),
+                                              ui->stackedWidget_batadd,
+                                              ui->page_batadd1,
+                                              ui->page_batadd2,
+                                              ui->pushButton_bataddnew,
+                                              ui->pushButton_43,
+                                              ui->textEdit_7,
+                                              ui->textEdit_6,
+                                              tr("请点击‘新增解析’按钮") };
+        tabs[indexOf(BatchKind::Edit)]
+            = Tab { new BatchRowGrid(BatchKind::Edit, ui->gridLayout_5, lines, this),
+                    ui->stackedWidget_batedit,
+                    ui->page_batedit1,
+                    ui->page_batedit2,
+                    ui->pushButton_bateditnew,
+                    ui->pushButton_46,
+                    ui->textEdit_9,
+                    ui->textEdit_8,
+                    tr("请点击‘新增修改’按钮") };
+        tabs[indexOf(BatchKind::Delete)]
+            = Tab { new BatchRowGrid(BatchKind::Delete, ui->gridLayout_6, lines, this),
+                    ui->stackedWidget_batdel,
+                    ui->page_batdel1,
+                    ui->page_batdel2,
+                    ui->pushButton_batdelnew,
+                    ui->pushButton_59,
+                    ui->textEdit_11,
+                    ui->textEdit_10,
+                    tr("请点击‘新增删除’按钮") };
     }
     return tabs[indexOf(kind)];
 }

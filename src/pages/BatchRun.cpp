@@ -140,17 +140,9 @@ void BatchRun::editRecords(const QString &domainName)
     for (const BatchRowValues &row : rows) {
         BatchRecordValues wanted = row.record;
         const BatchRecordValues &replacement = row.replacement;
-        if (!freshRecords(domain)) {
-            if (!domain.domain()) {
-                reportMissingDomain(domainName);
-                return;
-            }
-            fail(recordLine(wanted, domainName) + QLatin1Char(' ') + g_user.lastError);
-            continue;
-        }
-        const QList<int> found = matchingRecords(domain, wanted);
-        if (found.isEmpty())
-            fail(recordLine(wanted, domainName) + QLatin1Char(' ') + text("未找到"));
+        QList<int> found;
+        if (!matchRow(domain, domainName, wanted, &found))
+            return;
         for (const int recordID : found) {
             Domain *dm = domain.domain();
             if (!dm) {
@@ -177,6 +169,24 @@ void BatchRun::editRecords(const QString &domainName)
         dm->recordsStale = true;
 }
 
+bool BatchRun::matchRow(const EntityRef &domain, const QString &domainName, BatchRecordValues &wanted,
+                        QList<int> *found)
+{
+    found->clear();
+    if (!freshRecords(domain)) {
+        if (!domain.domain()) {
+            reportMissingDomain(domainName);
+            return false;
+        }
+        fail(recordLine(wanted, domainName) + QLatin1Char(' ') + g_user.lastError);
+        return true;
+    }
+    *found = matchingRecords(domain, wanted);
+    if (found->isEmpty())
+        fail(recordLine(wanted, domainName) + QLatin1Char(' ') + text("未找到"));
+    return true;
+}
+
 void BatchRun::deleteRecords(const QString &domainName)
 {
     const EntityRef domain = EntityRef::toDomain(g_user.domain2ptr(domainName));
@@ -184,17 +194,9 @@ void BatchRun::deleteRecords(const QString &domainName)
         BatchRecordValues wanted = row.record;
         // A deletion marks the records stale, so the next row matches against the
         // records as they are after it.
-        if (!freshRecords(domain)) {
-            if (!domain.domain()) {
-                reportMissingDomain(domainName);
-                return;
-            }
-            fail(recordLine(wanted, domainName) + QLatin1Char(' ') + g_user.lastError);
-            continue;
-        }
-        const QList<int> found = matchingRecords(domain, wanted);
-        if (found.isEmpty())
-            fail(recordLine(wanted, domainName) + QLatin1Char(' ') + text("未找到"));
+        QList<int> found;
+        if (!matchRow(domain, domainName, wanted, &found))
+            return;
         for (const int recordID : found) {
             Domain *dm = domain.domain();
             if (!dm) {

@@ -55,6 +55,11 @@ private:
     bool freshRecords(const EntityRef &domain);
     // The IDs of the domain's loaded records that match the row, in list order.
     QList<int> matchingRecords(const EntityRef &domain, BatchRecordValues &row);
+    // The IDs of the records the row applies to, loaded first when stale. A row
+    // whose records cannot be loaded, or that matches none, gets its failure line
+    // and no IDs. False when the domain is gone (reported as missing).
+    bool matchRow(const EntityRef &domain, const QString &domainName, BatchRecordValues &wanted,
+                  QList<int> *found);
     void succeed(const QString &line);
     void fail(const QString &line);
     void reportMissingDomain(const QString &domainName);

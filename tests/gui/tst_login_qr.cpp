@@ -16,6 +16,7 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSettings>
+#include <functional>
 
 namespace {
 const QString QrPrompt = QStringLiteral("请使用微信扫描二维码");
@@ -52,6 +53,9 @@ private:
     void openWeChatTab(MainWindow &window, QStringList *loading = nullptr);
     // One tick of the QR timer: one status poll, which returns when the sandbox answers.
     static void pollOnce() { SimulatedTime::advance(1); }
+    // One status poll held open by the sandbox far longer than a test may take, with
+    // `interrupt` run 200 ms into it: whether the poll was given up early.
+    static bool heldPollGivenUpAfter(QObject *context, const std::function<void()> &interrupt);
     // The "last=" value and the answer of every status poll the sandbox answered.
     QList<QPair<QString, int>> polls() const;
     int pageLoads() const { return fixture->requestsTo(QStringLiteral("GET /connect/qrconnect 200")); }
@@ -91,6 +95,15 @@ void TestLoginQr::cleanup()
         g_mainWindow->hide();
     fixture.reset();
     time.reset();
+}
+
+bool TestLoginQr::heldPollGivenUpAfter(QObject *context, const std::function<void()> &interrupt)
+{
+    QElapsedTimer held;
+    held.start();
+    QTimer::singleShot(200, context, interrupt);
+    pollOnce();
+    return held.elapsed() < 20000;
 }
 
 bool TestLoginQr::qrShown(MainWindow &window) const
@@ -316,16 +329,14 @@ void TestLoginQr::leavingTabAbortsPollAndStopsTimer()
     openWeChatTab(window);
     QVERIFY(qrShown(window));
 
-    QElapsedTimer held;
-    held.start();
     // While the poll waits, the user switches to the password page and a
-    // millisecond passes (the fetch's watchdog tick).
-    QTimer::singleShot(200, &window, [&window]() {
-        window.setCurrentTab(0);
-        SimulatedTime::advance(1);
-    });
-    pollOnce();
-    QVERIFY2(held.elapsed() < 20000, "the poll was not given up");
+    // millisecond passes.
+    QVERIFY2(heldPollGivenUpAfter(&window,
+                                  [&window]() {
+                                      window.setCurrentTab(0);
+                                      SimulatedTime::advance(1);
+                                  }),
+             "the poll was not given up");
     QVERIFY(!qrTimer(window)->isActive());
     SimulatedTime::advance(100);
     QVERIFY(!qrTimer(window)->isActive());
@@ -396,11 +407,8 @@ void TestLoginQr::stoppedPollingAbortsPoll()
     openWeChatTab(window);
     QVERIFY(qrShown(window));
 
-    QElapsedTimer held;
-    held.start();
-    QTimer::singleShot(200, &window, [this, &window]() { qrTimer(window)->stop(); });
-    pollOnce();
-    QVERIFY2(held.elapsed() < 20000, "the poll was not given up");
+    QVERIFY2(heldPollGivenUpAfter(&window, [this, &window]() { qrTimer(window)->stop(); }),
+             "the poll was not given up");
     QVERIFY(!qrTimer(window)->isActive());
     QCOMPARE(qrText(window), QrPrompt);
     QVERIFY(polls().isEmpty());

@@ -5,6 +5,7 @@
 #include "MainWindow2Form.h"
 #include "ModalBoxHelper.h"
 #include "SandboxProcess.h"
+#include "SimulatedTime.h"
 #include "TestSettings.h"
 #include "User.h"
 
@@ -199,10 +200,11 @@ void TestMainWindowSignIn::showingAgainWithoutSignInLoadsNothing()
     const int groupRequests = requests(GroupListPath);
     const int clicks = batchButtonClicks();
 
+    // The clock is stepped past the 40 ms initialisation, had it been scheduled.
+    SimulatedTime time;
     g_mainWindow->hide();
     g_mainWindow->show();
-    // Long enough for the 40 ms initialisation, had it been scheduled.
-    QTest::qWait(400);
+    SimulatedTime::advance(400);
 
     QCOMPARE(requests(DomainListPath), domainRequests);
     QCOMPARE(requests(GroupListPath), groupRequests);

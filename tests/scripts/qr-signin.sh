@@ -167,8 +167,8 @@ await_log 'GET /connect/l/qrconnect last=403 404' "the client did not poll on af
 status=$(phone_page --data-urlencode "uuid=$uuid" --data-urlencode "email=$ZONARY_DEMO_EMAIL" \
     --data-urlencode "password=not-$ZONARY_DEMO_PASSWORD" --data-urlencode "action=confirm" "$base/connect/confirm")
 [ "$status" = 401 ] || fail "a wrong password on the phone page answered $status"
-sleep 0.5
-[ "$(count_log 'GET /connect/l/qrconnect last=404 405')" = 0 ] || fail "a wrong password confirmed the code"
+# The code is still waiting: the right password below confirms it (a confirmed
+# code would answer 409), and the client exchanges a code exactly once.
 [ "$(count_log 'POST /api/user/wxlogin/.*')" = 0 ] || fail "a wrong password signed the client in"
 
 # The demo account's e-mail and password, as scripts/run prints them.
