@@ -1,6 +1,7 @@
 // Zone files: writing and reading back the six record types, the records a zone file
 // cannot express, and the files that are refused.
 #include "ZoneFile.h"
+#include "tst_zone_fixture.h"
 
 #include <QTemporaryFile>
 #include <QtTest>
@@ -9,17 +10,6 @@ Q_DECLARE_METATYPE(ZoneEntry)
 Q_DECLARE_METATYPE(QList<ZoneEntry>)
 
 namespace {
-
-ZoneEntry entry(const QString &host, const QString &type, const QString &value, int ttl = 600, int mx = 0)
-{
-    ZoneEntry e;
-    e.host = host;
-    e.type = type;
-    e.value = value;
-    e.ttl = ttl;
-    e.mx = mx;
-    return e;
-}
 
 QList<ZoneExportRecord> onDefaultLine(const QList<ZoneEntry> &entries)
 {

@@ -1,6 +1,7 @@
 // The import preview: which records a zone file adds, changes and leaves, and which
 // it cannot speak for.
 #include "ZonePreview.h"
+#include "tst_zone_fixture.h"
 
 #include <QtTest>
 
@@ -10,17 +11,6 @@ Q_DECLARE_METATYPE(ServiceList)
 Q_DECLARE_METATYPE(EntryList)
 
 namespace {
-
-ZoneEntry entry(const QString &host, const QString &type, const QString &value, int ttl = 600, int mx = 0)
-{
-    ZoneEntry e;
-    e.host = host;
-    e.type = type;
-    e.value = value;
-    e.ttl = ttl;
-    e.mx = mx;
-    return e;
-}
 
 ZoneServiceRecord svc(int id, const ZoneEntry &e, int viewID = 0, bool paused = false)
 {
