@@ -1,3 +1,4 @@
+#include "KeepAliveNetworkManager.h"
 #include "NetworkWait.h"
 #include "TlsPolicy.h"
 #include "User.h"
@@ -9,8 +10,6 @@
 #include <QJsonObject>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -47,24 +46,14 @@ QString fillMessage(const QString &message, int code)
     return message.arg(code);
 }
 
-// Refuses every cookie, so that no call carries state from an earlier one.
-class NoCookies : public QNetworkCookieJar
-{
-public:
-    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
-};
-
 // One manager for every call of the process, made once instead of for every call.
-// It has no cache, no cookies and never asks for credentials; each call stays
-// stateless.
+// It keeps connections open between calls, and nothing else: no cache, no
+// cookies, no credentials; each call stays stateless.
 QNetworkAccessManager &sharedManager()
 {
     static QPointer<QNetworkAccessManager> manager;
-    if (!manager) {
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-        manager->setCookieJar(new NoCookies);
-    }
+    if (!manager)
+        manager = new KeepAliveNetworkManager(QCoreApplication::instance());
     return *manager;
 }
 
@@ -112,12 +101,6 @@ bool User::doAPI(const QString &api, PostMap post, QJsonValue &res, bool hasTime
     // Uncompressed replies only: a compressed one could expand far beyond the
     // byte limit after it was counted.
     request.setRawHeader("Accept-Encoding", "identity");
-    // A connection per call. Qt sends a POST's head and body as two writes, the
-    // body a moment later from its network thread; on a reused connection the
-    // body then waits for the server to acknowledge the head, which a Linux server
-    // delays by 40 ms once the connection goes back and forth. That is 40 ms a
-    // call, most of a sign-in; a new connection costs a handshake instead.
-    request.setRawHeader("Connection", "close");
     TlsPolicy::apply(request);
     // Neither manager is this call's own, and both keep their replies: this one
     // goes when the call is done with it.

@@ -1,0 +1,97 @@
+#include "KeepAliveNetworkManager.h"
+
+#include "KeepAliveReply.h"
+
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QTcpSocket>
+
+namespace {
+
+// Refuses every cookie, so that no call carries state from an earlier one.
+class NoCookies : public QNetworkCookieJar
+{
+public:
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
+bool isHttp(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+} // namespace
+
+KeepAliveNetworkManager::KeepAliveNetworkManager(QObject *parent)
+    : QNetworkAccessManager(parent)
+{
+    setCookieJar(new NoCookies);
+}
+
+KeepAliveNetworkManager::~KeepAliveNetworkManager()
+{
+    for (const IdleConnection &connection : qAsConst(idle))
+        delete connection.socket;
+}
+
+QString KeepAliveNetworkManager::connectionKey(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
+    return scheme + QLatin1String("://") + url.host(QUrl::FullyEncoded).toLower() + QLatin1Char(':')
+        + QString::number(port);
+}
+
+QTcpSocket *KeepAliveNetworkManager::takeIdleConnection(const QUrl &url, const QSslConfiguration &tls)
+{
+    const QString key = connectionKey(url);
+    // The most recently used first: it is the least likely to have been closed by
+    // the server meanwhile.
+    for (int i = idle.size() - 1; i >= 0; --i) {
+        if (idle.at(i).key != key || !(idle.at(i).tls == tls))
+            continue;
+        QTcpSocket *socket = idle.takeAt(i).socket;
+        socket->disconnect(this);
+        if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0)
+            return socket;
+        socket->deleteLater();
+    }
+    return nullptr;
+}
+
+void KeepAliveNetworkManager::keepIdleConnection(const QUrl &url, const QSslConfiguration &tls,
+                                                 QTcpSocket *socket)
+{
+    socket->setParent(this);
+    if (idle.size() >= maxIdleConnections)
+        dropIdleConnection(idle.first().socket);
+    idle.append({ connectionKey(url), tls, socket });
+    // A server closes an idle connection when it likes; anything it sends to an
+    // idle connection makes it unusable as well.
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { dropIdleConnection(socket); });
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { dropIdleConnection(socket); });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { dropIdleConnection(socket); });
+}
+
+void KeepAliveNetworkManager::dropIdleConnection(QTcpSocket *socket)
+{
+    for (int i = 0; i < idle.size(); ++i) {
+        if (idle.at(i).socket != socket)
+            continue;
+        idle.removeAt(i);
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+}
+
+QNetworkReply *KeepAliveNetworkManager::createRequest(Operation operation, const QNetworkRequest &request,
+                                                      QIODevice *outgoingData)
+{
+    if (operation != PostOperation || !isHttp(request.url()) || !outgoingData)
+        return QNetworkAccessManager::createRequest(operation, request, outgoingData);
+    return new KeepAliveReply(this, request, outgoingData->readAll());
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "HttpResponseParser.h"
+
+#include <QAbstractSocket>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSslConfiguration>
+
+class KeepAliveNetworkManager;
+class QTcpSocket;
+
+// One POST over a connection of KeepAliveNetworkManager, as a QNetworkReply: the
+// same signals in the same order (metaDataChanged, readyRead and
+// downloadProgress as data arrives, errorOccurred, finished) and the same error
+// codes as the manager's own replies, so that whoever waits on it cannot tell
+// the difference. It lives on the thread that made it and needs no other.
+class KeepAliveReply : public QNetworkReply
+{
+    Q_OBJECT
+
+public:
+    KeepAliveReply(KeepAliveNetworkManager *manager, const QNetworkRequest &request, const QByteArray &body);
+    ~KeepAliveReply() override;
+
+    void abort() override;
+    qint64 bytesAvailable() const override;
+    bool isSequential() const override { return true; }
+
+    // The request as it goes on the wire, head and body.
+    static QByteArray requestBytes(const QNetworkRequest &request, const QByteArray &body);
+    // The error the manager's own replies report for an HTTP status (NoError below 400).
+    static NetworkError errorForStatus(int status);
+    static NetworkError errorForSocket(QAbstractSocket::SocketError error);
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+
+private:
+    void start();
+    void openConnection();
+    void sendRequest();
+    void readResponse();
+    void announceHead();
+    void connectionEnded();
+    void socketFailed(QAbstractSocket::SocketError error);
+    void completeExchange();
+    void failExchange(NetworkError error, const QString &text);
+    void releaseConnection(bool keep);
+    bool retryOnNewConnection();
+
+    QPointer<KeepAliveNetworkManager> manager;
+    QPointer<QTcpSocket> socket;
+    QSslConfiguration tls;
+    QByteArray wireRequest;
+    bool closeAfterwards = false;
+    bool connectionReused = false;
+    bool retried = false;
+    qint64 bytesReceived = 0;
+    HttpResponseParser parser;
+    bool headAnnounced = false;
+    QByteArray received;
+};
