@@ -42,7 +42,7 @@ KeepAliveReply::KeepAliveReply(KeepAliveNetworkManager *manager, const QNetworkR
                                const QByteArray &body)
     : QNetworkReply(manager)
     , manager(manager)
-    , tls(request.sslConfiguration())
+    , tls(isHttps(request.url()) ? request.sslConfiguration() : QSslConfiguration())
     , wireRequest(requestBytes(request, body))
     , closeAfterwards(request.rawHeader("Connection").toLower().contains("close"))
 {

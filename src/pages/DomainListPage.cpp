@@ -106,9 +106,9 @@ QCheckBox *rowCheckBox(QWidget *cell)
     return cell ? qobject_cast<QCheckBox *>(cell->property("chk1").value<QObject *>()) : nullptr;
 }
 
-QPushButton *createCellWidget(const QMargins &margins)
+QPushButton *createCellWidget(QWidget *viewport, const QMargins &margins)
 {
-    auto *cell = new QPushButton;
+    auto *cell = new QPushButton(viewport);
     cell->setFlat(true);
     cell->setStyleSheet(CellStyle);
     auto *layout = new QHBoxLayout(cell);
@@ -318,7 +318,7 @@ void DomainListPage::makeDomainRowWidgets(int row, const Domain &dm, bool checke
     QTableWidget *table = ui->tableWidget;
     const int domainsID = dm.domainsID;
 
-    QPushButton *nameCell = createCellWidget(QMargins(8, 0, 0, 0));
+    QPushButton *nameCell = createCellWidget(table->viewport(), QMargins(8, 0, 0, 0));
     auto *check = new QCheckBox(nameCell);
     check->setMinimumWidth(20);
     check->setMaximumWidth(20);
@@ -337,7 +337,7 @@ void DomainListPage::makeDomainRowWidgets(int row, const Domain &dm, bool checke
     connect(nameCell, &QPushButton::clicked, check, &QCheckBox::toggle);
     connect(name, &QPushButton::clicked, this, [this, domainsID]() { openDomainRecords(domainsID); });
 
-    QPushButton *stateCell = createCellWidget(QMargins(24, 0, 0, 0));
+    QPushButton *stateCell = createCellWidget(table->viewport(), QMargins(24, 0, 0, 0));
     stateCell->setFixedWidth(table->columnWidth(1));
     QPushButton *lock = createIconButton(stateCell);
     QPushButton *pause = createIconButton(stateCell);
