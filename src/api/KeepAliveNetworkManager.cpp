@@ -44,13 +44,14 @@ QString KeepAliveNetworkManager::connectionKey(const QUrl &url)
         + QString::number(port);
 }
 
-QTcpSocket *KeepAliveNetworkManager::takeIdleConnection(const QUrl &url, const QSslConfiguration &tls)
+QTcpSocket *KeepAliveNetworkManager::takeIdleConnection(const QUrl &url, const QSslConfiguration *tls)
 {
     const QString key = connectionKey(url);
     // The most recently used first: it is the least likely to have been closed by
     // the server meanwhile.
     for (int i = idle.size() - 1; i >= 0; --i) {
-        if (idle.at(i).key != key || !(idle.at(i).tls == tls))
+        const std::optional<QSslConfiguration> &kept = idle.at(i).tls;
+        if (idle.at(i).key != key || kept.has_value() != bool(tls) || (tls && !(*kept == *tls)))
             continue;
         QTcpSocket *socket = idle.takeAt(i).socket;
         socket->disconnect(this);
@@ -61,13 +62,13 @@ QTcpSocket *KeepAliveNetworkManager::takeIdleConnection(const QUrl &url, const Q
     return nullptr;
 }
 
-void KeepAliveNetworkManager::keepIdleConnection(const QUrl &url, const QSslConfiguration &tls,
+void KeepAliveNetworkManager::keepIdleConnection(const QUrl &url, const QSslConfiguration *tls,
                                                  QTcpSocket *socket)
 {
     socket->setParent(this);
     if (idle.size() >= maxIdleConnections)
         dropIdleConnection(idle.first().socket);
-    idle.append({ connectionKey(url), tls, socket });
+    idle.append({ connectionKey(url), tls ? std::optional<QSslConfiguration>(*tls) : std::nullopt, socket });
     // A server closes an idle connection when it likes; anything it sends to an
     // idle connection makes it unusable as well.
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { dropIdleConnection(socket); });

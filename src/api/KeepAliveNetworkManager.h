@@ -4,6 +4,8 @@
 #include <QNetworkAccessManager>
 #include <QSslConfiguration>
 
+#include <optional>
+
 class QTcpSocket;
 
 // The network manager of the service calls. POSTs over http and https go over
@@ -25,11 +27,12 @@ public:
     ~KeepAliveNetworkManager() override;
 
     // An open connection kept from an earlier exchange with the same server under
-    // the same TLS rules, now owned by the caller; nullptr when there is none.
-    QTcpSocket *takeIdleConnection(const QUrl &url, const QSslConfiguration &tls);
+    // the same TLS rules (none for plain http), now owned by the caller; nullptr
+    // when there is none.
+    QTcpSocket *takeIdleConnection(const QUrl &url, const QSslConfiguration *tls);
     // Keeps an open connection for a later exchange (or closes it when enough are
     // kept already).
-    void keepIdleConnection(const QUrl &url, const QSslConfiguration &tls, QTcpSocket *socket);
+    void keepIdleConnection(const QUrl &url, const QSslConfiguration *tls, QTcpSocket *socket);
     int idleConnectionCount() const { return idle.size(); }
 
     static QString connectionKey(const QUrl &url);
@@ -42,7 +45,7 @@ private:
     struct IdleConnection
     {
         QString key;
-        QSslConfiguration tls;
+        std::optional<QSslConfiguration> tls;
         QTcpSocket *socket;
     };
 

@@ -42,10 +42,11 @@ KeepAliveReply::KeepAliveReply(KeepAliveNetworkManager *manager, const QNetworkR
                                const QByteArray &body)
     : QNetworkReply(manager)
     , manager(manager)
-    , tls(isHttps(request.url()) ? request.sslConfiguration() : QSslConfiguration())
     , wireRequest(requestBytes(request, body))
     , closeAfterwards(request.rawHeader("Connection").toLower().contains("close"))
 {
+    if (isHttps(request.url()))
+        tls = request.sslConfiguration();
     setRequest(request);
     setUrl(request.url());
     setOperation(QNetworkAccessManager::PostOperation);
@@ -179,7 +180,7 @@ void KeepAliveReply::start()
         failExchange(UnknownNetworkError, QStringLiteral("The network manager is gone"));
         return;
     }
-    socket = manager->takeIdleConnection(url(), tls);
+    socket = manager->takeIdleConnection(url(), tls ? &*tls : nullptr);
     connectionReused = socket;
     if (!socket) {
         openConnection();
@@ -215,7 +216,7 @@ void KeepAliveReply::openConnection()
     }
     auto *secureSocket = static_cast<QSslSocket *>(opened);
     // No certificate error is ever ignored: one ends the handshake and the call.
-    secureSocket->setSslConfiguration(tls);
+    secureSocket->setSslConfiguration(*tls);
     connect(secureSocket, &QSslSocket::encrypted, this, &KeepAliveReply::sendRequest);
     secureSocket->connectToHostEncrypted(host, port);
 }
@@ -349,7 +350,7 @@ void KeepAliveReply::releaseConnection(bool keep)
     socket = nullptr;
     released->disconnect(this);
     if (keep && manager) {
-        manager->keepIdleConnection(url(), tls, released);
+        manager->keepIdleConnection(url(), tls ? &*tls : nullptr, released);
         return;
     }
     released->abort();

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QSslConfiguration>
 
+#include <optional>
+
 class KeepAliveNetworkManager;
 class QTcpSocket;
 
@@ -51,7 +53,8 @@ private:
 
     QPointer<KeepAliveNetworkManager> manager;
     QPointer<QTcpSocket> socket;
-    QSslConfiguration tls;
+    // Only for https: making a TLS configuration loads the TLS library.
+    std::optional<QSslConfiguration> tls;
     QByteArray wireRequest;
     bool closeAfterwards = false;
     bool connectionReused = false;
