@@ -200,8 +200,8 @@ void HttpResponseParser::beginBody()
     if (!transferEncoding.isEmpty()) {
         // A transfer coding is decoded only when it is chunked; the body of any
         // other runs to the end of the connection. Either way it overrides a length.
-        framing = isToken(transferEncoding.split(',').last(), "chunked") ? Framing::Chunked
-                                                                          : Framing::UntilClose;
+        framing
+            = isToken(transferEncoding.split(',').last(), "chunked") ? Framing::Chunked : Framing::UntilClose;
         return;
     }
     if (!length.isEmpty()) {

@@ -3,7 +3,6 @@
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QSslConfiguration>
-
 #include <optional>
 
 class QTcpSocket;

@@ -51,8 +51,10 @@ KeepAliveReply::KeepAliveReply(KeepAliveNetworkManager *manager, const QNetworkR
     setUrl(request.url());
     setOperation(QNetworkAccessManager::PostOperation);
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    // Whoever made the reply connects to it first.
-    QMetaObject::invokeMethod(this, &KeepAliveReply::start, Qt::QueuedConnection);
+    // The request goes out at once; the answer can only come from the event loop.
+    constructing = true;
+    start();
+    constructing = false;
 }
 
 KeepAliveReply::~KeepAliveReply()
@@ -174,12 +176,6 @@ qint64 KeepAliveReply::readData(char *data, qint64 maxSize)
 
 void KeepAliveReply::start()
 {
-    if (isFinished())
-        return;
-    if (!manager) {
-        failExchange(UnknownNetworkError, QStringLiteral("The network manager is gone"));
-        return;
-    }
     socket = manager->takeIdleConnection(url(), tls ? &*tls : nullptr);
     connectionReused = socket;
     if (!socket) {
@@ -322,9 +318,10 @@ void KeepAliveReply::completeExchange()
     releaseConnection(parser.keepsConnection() && !closeAfterwards);
     const NetworkError error = errorForStatus(parser.statusCode());
     if (error != NoError) {
-        setError(error, QStringLiteral("The server replied: %1 %2")
-                            .arg(parser.statusCode())
-                            .arg(QString::fromLatin1(parser.reasonPhrase())));
+        setError(error,
+                 QStringLiteral("The server replied: %1 %2")
+                     .arg(parser.statusCode())
+                     .arg(QString::fromLatin1(parser.reasonPhrase())));
     }
     setFinished(true);
     if (error != NoError)
@@ -338,6 +335,17 @@ void KeepAliveReply::failExchange(NetworkError error, const QString &text)
     releaseConnection(false);
     setError(error, text);
     setFinished(true);
+    // Whoever is making the reply has had no chance to connect to it yet.
+    if (constructing) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, error] {
+                emit errorOccurred(error);
+                emit finished();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     emit errorOccurred(error);
     emit finished();
 }

@@ -6,7 +6,6 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QSslConfiguration>
-
 #include <optional>
 
 class KeepAliveNetworkManager;
@@ -56,6 +55,7 @@ private:
     // Only for https: making a TLS configuration loads the TLS library.
     std::optional<QSslConfiguration> tls;
     QByteArray wireRequest;
+    bool constructing = false;
     bool closeAfterwards = false;
     bool connectionReused = false;
     bool retried = false;

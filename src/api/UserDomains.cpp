@@ -49,12 +49,13 @@ int User::appendDomains(const QJsonArray &entries, QSet<int> &knownIDs)
     for (const QJsonValue &entry : entries) {
         if (domainList.size() >= mostDomains)
             break;
-        const int id = decimalText(jsonField(entry, "domainsID"));
+        const QJsonObject object = entry.toObject();
+        const int id = decimalText(object.value(QLatin1String("domainsID")));
         // A page that repeats domains already read adds nothing.
         if (knownIDs.contains(id))
             continue;
         knownIDs.insert(id);
-        domainList.append(domainFromJson(entry.toObject()));
+        domainList.append(domainFromJson(object));
         ++added;
     }
     return added;

@@ -130,7 +130,11 @@ bool User::doAPI(const QString &api, const PostMap &post)
 bool User::readEnvelope(const QByteArray &bytes, QJsonValue &res, int *resCode)
 {
     lastReply = QString::fromUtf8(bytes);
-    const QJsonDocument document = QJsonDocument::fromJson(lastReply.toUtf8());
+    // Bytes that are not UTF-8 are read as the text they were shown as, with
+    // replacement characters; text that decoded cleanly is parsed as it came.
+    const bool decodedCleanly
+        = !lastReply.contains(QChar::ReplacementCharacter) && !bytes.startsWith("\xEF\xBB\xBF");
+    const QJsonDocument document = QJsonDocument::fromJson(decodedCleanly ? bytes : lastReply.toUtf8());
     const QJsonObject envelope = document.object();
     const int code = envelope.value(QLatin1String("code")).toInt(missingCode);
     if (!document.isObject() || envelope.isEmpty() || code == missingCode) {

@@ -204,7 +204,14 @@ void DomainListPage::buildDomainTable(int groupID, bool append, int limit)
             for (int k = 0; k < batch.size(); ++k)
                 addDomainRow(firstRow + k, g_user.domainList.at(batch.at(k)));
             domainPropertyColumn = 0;
-            makeRowsInView();
+            // Before the first paint only the rows in view get their widgets; the
+            // others are made by the next batch or at the end of the build.
+            if (firstRow == 0 && !append) {
+                const LazyTableRows::Range view = LazyTableRows::inView(table);
+                makeDomainRows(view.from, view.to);
+            } else {
+                makeRowsInView();
+            }
         }
         // The next build, of this or a later call, continues after the last domain
         // looked at.
@@ -223,6 +230,7 @@ void DomainListPage::buildDomainTable(int groupID, bool append, int limit)
             i = qMin(g_user.nextDomainIndex, g_user.domainList.size());
         }
     }
+    makeRowsInView();
     g_user.tableBuilding = 0;
     if (!append)
         ui->frame_dm->hide();

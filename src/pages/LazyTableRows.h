@@ -20,8 +20,8 @@ struct Range
     int to = -1; // inclusive; empty when below from
 };
 
-// The rows whose widgets are due now: the first rows, and the rows in view.
-inline std::array<Range, 2> due(const QTableWidget *table)
+// The rows in view, partly shown ones included.
+inline Range inView(const QTableWidget *table)
 {
     const int lastRow = table->rowCount() - 1;
     if (lastRow < 0)
@@ -32,8 +32,18 @@ inline std::array<Range, 2> due(const QTableWidget *table)
         firstInView = 0;
     if (lastInView < 0)
         lastInView = lastRow;
+    return { firstInView, lastInView };
+}
+
+// The rows whose widgets are due now: the first rows, and the rows in view.
+inline std::array<Range, 2> due(const QTableWidget *table)
+{
+    const int lastRow = table->rowCount() - 1;
+    if (lastRow < 0)
+        return {};
+    const Range view = inView(table);
     return { Range { 0, qMin(lastRow, MadeFirst - 1) },
-             Range { firstInView, qMin(lastRow, lastInView + MadeBeyondView) } };
+             Range { view.from, qMin(lastRow, view.to + MadeBeyondView) } };
 }
 
 } // namespace LazyTableRows
