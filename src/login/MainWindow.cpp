@@ -73,7 +73,11 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::restoreRememberedAccount()
 {
-    QSettings settings(settingsOrganisation, settingsApplication);
+    // The window's one handle on the store. What it writes reaches the disk on
+    // the event loop's next turn: the flush waits for the disk, and the sign-in
+    // goes on with its next request meanwhile.
+    settingsStore = new QSettings(settingsOrganisation, settingsApplication, this);
+    QSettings &settings = *settingsStore;
     if (settings.contains(userKey)) {
         ui->lineEdit->setText(settings.value(userKey).toString());
         ui->lineEdit_2->setFocus();
@@ -98,7 +102,7 @@ void MainWindow::openEarlyConnection()
 
 bool MainWindow::saveLoginSettings(bool rememberPassword)
 {
-    QSettings settings(settingsOrganisation, settingsApplication);
+    QSettings &settings = *settingsStore;
     settings.setValue(userKey, g_user.email);
     if (!rememberPassword) {
         settings.remove(passwordKey);

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 class QNetworkAccessManager;
+class QSettings;
 class ClockTimer;
 
 namespace Ui {
@@ -65,6 +66,7 @@ private:
     MainWindow2 mainWindow;
     ClockTimer *qrTimer = nullptr;
     QNetworkAccessManager *earlyConnection = nullptr;
+    QSettings *settingsStore = nullptr;
 
     // QR login state: the status URL scraped from the current QR page, the last
     // status reported back to it ("", "403" or "404"), and whether qrTimer already

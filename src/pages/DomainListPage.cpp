@@ -119,6 +119,14 @@ QPushButton *createCellWidget(QWidget *viewport, const QMargins &margins)
 
 } // namespace
 
+DomainListPage::DomainListPage(MainWindow2 *window, MainWindow2Form *ui)
+    : PageBase(window, ui)
+{
+    // Set up while the window is hidden: on a shown table the header would be
+    // styled twice, at the first build, on the way to the first rows.
+    setUpDomainTable();
+}
+
 bool DomainListPage::matchesSearch(const QString &name) const
 {
     const QString filter = ui->lineEdit_search->text();
@@ -158,8 +166,6 @@ void DomainListPage::buildDomainTable(int groupID, bool append, int limit)
         g_user.nextDomainIndex = 0;
     }
     hoveredItem = nullptr;
-    if (!tableSetUp)
-        setUpDomainTable();
 
     const int generation = ++buildGeneration;
     g_user.tableBuilding = 1;
@@ -238,7 +244,6 @@ void DomainListPage::buildDomainTable(int groupID, bool append, int limit)
 
 void DomainListPage::setUpDomainTable()
 {
-    tableSetUp = true;
     QTableWidget *table = ui->tableWidget;
     table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(RowHeight);

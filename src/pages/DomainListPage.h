@@ -23,7 +23,7 @@ class DomainListPage : public PageBase
     Q_OBJECT
 
 public:
-    using PageBase::PageBase;
+    DomainListPage(MainWindow2 *window, MainWindow2Form *ui);
 
     // Shows the domains of a group (0: all) that match the search: a first build
     // from the top, or appended rows up to `limit`.
@@ -88,8 +88,7 @@ private:
     int buildGeneration = 0;
     // The item painted with the hover colour; null when none.
     QTableWidgetItem *hoveredItem = nullptr;
-    // The header and the hover timer are set up by the first build.
-    bool tableSetUp = false;
+    // Set up with the page.
     ClockTimer *hoverTimer = nullptr;
     QObject *hoverViewport = nullptr;
     // The column whose cell widget carries a row's properties (the form's sample
