@@ -245,7 +245,7 @@ qint64 HttpResponseParser::feedChunked(const char *data, qint64 size)
     qint64 used = 0;
     QByteArray line;
     const bool complete = readLine(data, size, used, line);
-    if (pendingLine.size() > maxChunkLineBytes) {
+    if ((complete ? line.size() : pendingLine.size()) > maxChunkLineBytes) {
         fail();
         return used;
     }

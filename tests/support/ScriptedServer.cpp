@@ -98,6 +98,12 @@ Reply Reply::text(const QByteArray &body, int status)
     return r;
 }
 
+Reply &Reply::keepingConnection()
+{
+    keepAlive = true;
+    return *this;
+}
+
 Reply Reply::closeConnection()
 {
     Reply r;
@@ -189,6 +195,7 @@ QByteArray RecordedRequest::hashField() const
 
 struct ScriptedServer::Connection
 {
+    int number = 0;
     QByteArray buffer;
     bool answered = false;
 };
@@ -286,6 +293,13 @@ void ScriptedServer::reset()
     m_pathQueues.clear();
     m_routes.clear();
     m_handler = nullptr;
+    m_connectionsAccepted = 0;
+}
+
+void ScriptedServer::closeConnections()
+{
+    for (QTcpSocket *socket : m_connections.keys())
+        socket->disconnectFromHost();
 }
 
 bool ScriptedServer::waitForRequests(int n, int timeoutMs)
@@ -299,7 +313,9 @@ bool ScriptedServer::waitForRequests(int n, int timeoutMs)
 void ScriptedServer::onNewConnection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        m_connections.insert(socket, new Connection);
+        auto *connection = new Connection;
+        connection->number = ++m_connectionsAccepted;
+        m_connections.insert(socket, connection);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             delete m_connections.take(socket);
@@ -320,6 +336,7 @@ void ScriptedServer::onReadyRead(QTcpSocket *socket)
     if (!parseRequest(*connection, request))
         return;
     connection->answered = true;
+    request.connection = connection->number;
     m_requests.append(request);
     emit requestReceived(request);
     answer(socket, pickReply(request));
@@ -347,6 +364,7 @@ bool ScriptedServer::parseRequest(Connection &connection, RecordedRequest &out)
     if (connection.buffer.size() - bodyStart < length)
         return false;
     out.body = connection.buffer.mid(bodyStart, length);
+    connection.buffer.remove(0, bodyStart + length);
     return true;
 }
 
@@ -397,7 +415,7 @@ void ScriptedServer::sendHeadersAndBody(QTcpSocket *socket, const Reply &reply)
     // none: then the closing connection ends the body.
     if (!lengthGiven && !reply.lengthUnknown)
         head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-    head += "Connection: close\r\n\r\n";
+    head += reply.keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     socket->write(head);
     socket->flush();
 
@@ -419,7 +437,30 @@ void ScriptedServer::sendBody(QTcpSocket *socket, const Reply &reply)
         return;
     }
     socket->write(reply.body);
-    socket->disconnectFromHost();
+    endReply(socket, reply);
+}
+
+// Closes the connection after a reply, or readies it for the next request.
+void ScriptedServer::endReply(QTcpSocket *socket, const Reply &reply)
+{
+    Connection *connection = m_connections.value(socket);
+    if (!reply.keepAlive || !connection) {
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->flush();
+    connection->answered = false;
+    // A request that arrived meanwhile is answered now.
+    QPointer<QTcpSocket> guard(socket);
+    if (!connection->buffer.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, guard] {
+                if (guard)
+                    onReadyRead(guard);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void ScriptedServer::trickle(QTcpSocket *socket, QByteArray rest, int bytes, int intervalMs)

@@ -33,6 +33,7 @@ struct Reply
     int trickleIntervalMs = 0; // ... one piece every this many milliseconds
     bool closeInsteadOfAnswer = false; // drop the connection (after the delay) without a reply
     bool lengthUnknown = false; // no Content-Length: the body ends where the connection closes
+    bool keepAlive = false; // the connection stays open for the next request
 
     static Reply json(const QByteArray &body, int status = 200);
     static Reply json(const QJsonValue &value, int status = 200);
@@ -49,6 +50,7 @@ struct Reply
     Reply &withStall(int ms);
     Reply &withTrickle(int bytes, int intervalMs);
     Reply &withoutLength();
+    Reply &keepingConnection();
 };
 
 Q_DECLARE_METATYPE(Reply)
@@ -61,6 +63,7 @@ struct RecordedRequest
     QByteArray path; // target without the query
     QList<QPair<QByteArray, QByteArray>> headers; // in arrival order, names as sent
     QByteArray body;
+    int connection = 0; // which connection it came on: 1 for the server's first, and so on
 
     // The first header of that name (case-insensitive); empty when absent.
     QByteArray header(const QByteArray &name) const;
@@ -83,7 +86,8 @@ struct RecordedRequest
 //   3. the fixed reply for the path (route(path, reply)),
 //   4. the next reply of the general queue (enqueue(reply)),
 //   5. the default reply (404 unless setDefaultReply() changed it).
-// Every connection is closed after its reply ("Connection: close").
+// Every connection is closed after its reply ("Connection: close") unless the
+// reply keeps it open (keepingConnection()).
 class ScriptedServer : public QObject
 {
     Q_OBJECT
@@ -109,10 +113,14 @@ public:
     QList<RecordedRequest> requestsTo(const QByteArray &path) const;
     RecordedRequest lastRequest() const;
     int requestCount() const { return m_requests.size(); }
+    int connectionCount() const { return m_connectionsAccepted; }
     int pendingReplies() const;
     void clearRequests() { m_requests.clear(); }
-    // Forgets requests, queues, routes and the handler; the default reply stays.
+    // Forgets requests, queues, routes, the handler and the count of connections;
+    // the default reply stays.
     void reset();
+    // Closes every open connection, as a server does with idle ones.
+    void closeConnections();
 
     // Processes events until at least n requests arrived or the time is up.
     bool waitForRequests(int n, int timeoutMs = 5000);
@@ -126,6 +134,7 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     bool parseRequest(Connection &connection, RecordedRequest &out);
+    void endReply(QTcpSocket *socket, const Reply &reply);
     Reply pickReply(const RecordedRequest &request);
     void answer(QTcpSocket *socket, const Reply &reply);
     void sendHeadersAndBody(QTcpSocket *socket, const Reply &reply);
@@ -134,6 +143,7 @@ private:
 
     QTcpServer *m_server;
     QHash<QTcpSocket *, Connection *> m_connections;
+    int m_connectionsAccepted = 0;
     QList<RecordedRequest> m_requests;
     QList<Reply> m_queue;
     QMap<QByteArray, QList<Reply>> m_pathQueues;

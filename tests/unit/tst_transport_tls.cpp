@@ -1,5 +1,6 @@
 // HTTPS: the TLS rules of the transport against the sandbox's TLS port, with a
 // certificate made for this run and trusted only through the extra-roots file.
+#include "KeepAliveNetworkManager.h"
 #include "ModalBoxHelper.h"
 #include "NetworkWait.h"
 #include "SandboxProcess.h"
@@ -34,6 +35,7 @@ private slots:
     void configuration();
     void extraRootIsTrusted();
     void untrustedServerIsRefused();
+    void keptConnectionOnlyUnderItsRules();
 
 private:
     QByteArray postWith(const QSslConfiguration &config, QNetworkReply::NetworkError &error);
@@ -87,7 +89,7 @@ void TransportTlsTest::configuration()
 
 QByteArray TransportTlsTest::postWith(const QSslConfiguration &config, QNetworkReply::NetworkError &error)
 {
-    QNetworkAccessManager manager;
+    KeepAliveNetworkManager manager;
     QNetworkRequest request(QUrl(QStringLiteral("https://127.0.0.1:%1/api/user/verify/").arg(tlsPort)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
     request.setSslConfiguration(config);
@@ -119,6 +121,27 @@ void TransportTlsTest::untrustedServerIsRefused()
     QCOMPARE(g_user.lastError, QStringLiteral("网络连接错误,请检查网络. 错误码b6:SslHandshakeFailedError"));
     QVERIFY(boxes.wait());
     QVERIFY(!g_user.loggedIn);
+}
+
+void TransportTlsTest::keptConnectionOnlyUnderItsRules()
+{
+    // A connection verified under one set of roots is not used for a call made
+    // under another: that call verifies the server again, and here it fails.
+    KeepAliveNetworkManager manager;
+    g_user.useNetworkManager(&manager);
+    g_user.apiBaseUrl = QStringLiteral("https://127.0.0.1:%1").arg(tlsPort);
+    TlsPolicy::useExtraRoots(certFile);
+    QVERIFY(g_user.login(sandbox->demoEmail(), sandbox->demoPassword()));
+    QVERIFY(g_user.login(sandbox->demoEmail(), sandbox->demoPassword()));
+    QCOMPARE(manager.idleConnectionCount(), 1);
+
+    TlsPolicy::useExtraRoots(QString());
+    ModalBoxHelper boxes;
+    boxes.answerNext(ModalBoxHelper::Ok);
+    QVERIFY(!g_user.login(sandbox->demoEmail(), sandbox->demoPassword()));
+    QCOMPARE(g_user.lastError, QStringLiteral("网络连接错误,请检查网络. 错误码b6:SslHandshakeFailedError"));
+    QVERIFY(boxes.wait());
+    g_user.useNetworkManager(nullptr);
 }
 
 QTEST_MAIN(TransportTlsTest)

@@ -1,0 +1,184 @@
+// Service calls share connections: what the service receives on a kept
+// connection, when a new one is opened, and what happens when the service closes
+// one at the wrong moment.
+#include "ApiFixture.h"
+#include "KeepAliveNetworkManager.h"
+#include "ModalBoxHelper.h"
+#include "ScriptedServer.h"
+#include "User.h"
+
+#include <QTcpSocket>
+#include <QtTest>
+
+namespace {
+
+const QString dropped = QStringLiteral("网络连接错误,请检查网络. 错误码b2:RemoteHostClosedError");
+
+Reply kept(int code = 0)
+{
+    return Reply::envelope(code, QJsonObject { { "n", code } }).keepingConnection();
+}
+
+bool call(const char *path)
+{
+    return g_user.doAPI(QString::fromLatin1(path), PostMap());
+}
+
+} // namespace
+
+class TransportKeepAliveTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void callsShareOneConnection();
+    void connectionClosedByServerIsNotReused();
+    void idleConnectionClosedMeanwhile();
+    void requestLostOnKeptConnection_data();
+    void requestLostOnKeptConnection();
+    void partAnswerIsNotSentAgain();
+    void connectionsPerServer();
+
+private:
+    ScriptedServer server;
+    KeepAliveNetworkManager *manager = nullptr;
+};
+
+void TransportKeepAliveTest::init()
+{
+    server.reset();
+    ApiFixture::resetUser(server);
+    manager = new KeepAliveNetworkManager;
+    g_user.useNetworkManager(manager);
+}
+
+void TransportKeepAliveTest::cleanup()
+{
+    g_user.useNetworkManager(nullptr);
+    delete manager;
+    manager = nullptr;
+}
+
+void TransportKeepAliveTest::callsShareOneConnection()
+{
+    server.setDefaultReply(kept());
+    for (const char *path : { "/api/user/verify/", "/api/domain/list/", "/api/domain/list/" })
+        QVERIFY(call(path));
+
+    QCOMPARE(server.requestCount(), 3);
+    QCOMPARE(server.connectionCount(), 1);
+    for (const RecordedRequest &request : server.requests()) {
+        QCOMPARE(request.connection, 1);
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+        QCOMPARE(request.header("Content-Length"), QByteArray::number(request.body.size()));
+        QCOMPARE(request.header("Host"), QByteArrayLiteral("127.0.0.1:") + QByteArray::number(server.port()));
+        QVERIFY(request.header("Connection").compare("close", Qt::CaseInsensitive) != 0);
+        QVERIFY(request.form().contains(QStringLiteral("timestamp")));
+    }
+    QCOMPARE(server.requests().at(1).path, QByteArray("/api/domain/list/"));
+    QCOMPARE(manager->idleConnectionCount(), 1);
+}
+
+void TransportKeepAliveTest::connectionClosedByServerIsNotReused()
+{
+    // The scripted server's default: "Connection: close" after each reply.
+    server.setDefaultReply(Reply::envelope(0));
+    QVERIFY(call("/api/a/"));
+    QVERIFY(call("/api/b/"));
+    QCOMPARE(server.connectionCount(), 2);
+    QCOMPARE(manager->idleConnectionCount(), 0);
+}
+
+void TransportKeepAliveTest::idleConnectionClosedMeanwhile()
+{
+    server.setDefaultReply(kept());
+    QVERIFY(call("/api/a/"));
+    QCOMPARE(manager->idleConnectionCount(), 1);
+
+    server.closeConnections();
+    QTRY_COMPARE(manager->idleConnectionCount(), 0);
+    ModalBoxHelper boxes;
+    QVERIFY(call("/api/b/"));
+    QCOMPARE(boxes.count(), 0);
+    QCOMPARE(server.connectionCount(), 2);
+    QCOMPARE(server.lastRequest().connection, 2);
+}
+
+void TransportKeepAliveTest::requestLostOnKeptConnection_data()
+{
+    QTest::addColumn<bool>("newConnectionDropsToo");
+    QTest::newRow("answered on a new connection") << false;
+    QTest::newRow("dropped there too") << true;
+}
+
+void TransportKeepAliveTest::requestLostOnKeptConnection()
+{
+    // The service drops the kept connection just as the next request arrives: the
+    // request goes once more on a new connection. When that one is dropped too,
+    // the call fails; it is not tried a third time.
+    QFETCH(bool, newConnectionDropsToo);
+    server.setHandler([newConnectionDropsToo](const RecordedRequest &request, Reply &reply) {
+        const bool drop = request.path == "/api/b/" && (request.connection == 1 || newConnectionDropsToo);
+        reply = drop ? Reply::closeConnection() : kept();
+        return true;
+    });
+    QVERIFY(call("/api/a/"));
+    ModalBoxHelper boxes;
+    if (newConnectionDropsToo)
+        boxes.answerNext(ModalBoxHelper::Ok);
+
+    QCOMPARE(call("/api/b/"), !newConnectionDropsToo);
+
+    const QList<RecordedRequest> sent = server.requestsTo("/api/b/");
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.at(0).connection, 1);
+    QCOMPARE(sent.at(1).connection, 2);
+    QCOMPARE(sent.at(1).body, sent.at(0).body);
+    if (newConnectionDropsToo) {
+        QCOMPARE(g_user.lastError, dropped);
+        QVERIFY(boxes.wait());
+    }
+}
+
+void TransportKeepAliveTest::partAnswerIsNotSentAgain()
+{
+    // Once any of an answer came back the service has seen the request: a
+    // connection that ends in the middle of the answer fails the call.
+    server.setHandler([](const RecordedRequest &request, Reply &reply) {
+        // A length the body falls short of, and the connection closed after it.
+        reply = request.path == "/api/b/" ? Reply::envelope(0).withHeader("Content-Length", "500") : kept();
+        return true;
+    });
+    QVERIFY(call("/api/a/"));
+    ModalBoxHelper boxes;
+    boxes.answerNext(ModalBoxHelper::Ok);
+    QVERIFY(!call("/api/b/"));
+    QCOMPARE(g_user.lastError, dropped);
+    QVERIFY(boxes.wait());
+    QCOMPARE(server.requestsTo("/api/b/").size(), 1);
+}
+
+void TransportKeepAliveTest::connectionsPerServer()
+{
+    // A kept connection serves only the server it was opened to.
+    ScriptedServer other;
+    server.setDefaultReply(kept());
+    other.setDefaultReply(kept());
+    QVERIFY(call("/api/a/"));
+    g_user.apiBaseUrl = other.baseUrl();
+    QVERIFY(call("/api/b/"));
+    g_user.apiBaseUrl = server.baseUrl();
+    QVERIFY(call("/api/c/"));
+
+    QCOMPARE(server.connectionCount(), 1);
+    QCOMPARE(other.connectionCount(), 1);
+    QCOMPARE(server.requestCount(), 2);
+    QCOMPARE(other.requestCount(), 1);
+    QCOMPARE(manager->idleConnectionCount(), 2);
+}
+
+QTEST_MAIN(TransportKeepAliveTest)
+#include "tst_transport_keepalive.moc"
