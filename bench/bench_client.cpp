@@ -192,9 +192,11 @@ int childSignIn(const QStringList &args)
 {
     if (!args.value(3).isEmpty())
         TlsPolicy::useExtraRoots(args.value(3));
-    MainWindow login;
+    // The service's address is known before the login window opens, as it is
+    // from the deployment settings in the program.
     g_user.apiBaseUrl = args.value(0);
     g_user.siteBaseUrl = args.value(0);
+    MainWindow login;
     login.show();
     QTest::qWait(200);
     QTableWidget *table = g_mainWindow->ui->tableWidget;

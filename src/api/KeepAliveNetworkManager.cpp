@@ -92,7 +92,11 @@ void KeepAliveNetworkManager::dropIdleConnection(QTcpSocket *socket)
 QNetworkReply *KeepAliveNetworkManager::createRequest(Operation operation, const QNetworkRequest &request,
                                                       QIODevice *outgoingData)
 {
-    if (operation != PostOperation || !isHttp(request.url()) || !outgoingData)
+    if (!isHttp(request.url()))
         return QNetworkAccessManager::createRequest(operation, request, outgoingData);
-    return new KeepAliveReply(this, request, outgoingData->readAll());
+    if (operation == PostOperation && outgoingData)
+        return new KeepAliveReply(this, "POST", request, outgoingData->readAll());
+    if (operation == GetOperation)
+        return new KeepAliveReply(this, "GET", request, QByteArray());
+    return QNetworkAccessManager::createRequest(operation, request, outgoingData);
 }

@@ -7,10 +7,10 @@
 
 class QTcpSocket;
 
-// The network manager of the service calls. POSTs over http and https go over
-// connections of its own that stay open between calls: each request leaves in one
-// write with Nagle's delay off, so a call on a reused connection never waits for
-// the server to acknowledge half of it. Every other request goes the usual way.
+// The network manager of the service calls. POSTs and GETs over http and https go
+// over connections of its own that stay open between calls: each request leaves in
+// one write with Nagle's delay off, so a call on a reused connection never waits
+// for the server to acknowledge half of it. Every other request goes the usual way.
 //
 // Calls stay stateless: the manager keeps no cookies, no cache and no
 // credentials, only idle connections, each reused for exactly the scheme, host,

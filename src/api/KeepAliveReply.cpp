@@ -38,18 +38,19 @@ bool isSafeHeaderText(const QByteArray &text)
 
 } // namespace
 
-KeepAliveReply::KeepAliveReply(KeepAliveNetworkManager *manager, const QNetworkRequest &request,
-                               const QByteArray &body)
+KeepAliveReply::KeepAliveReply(KeepAliveNetworkManager *manager, const QByteArray &method,
+                               const QNetworkRequest &request, const QByteArray &body)
     : QNetworkReply(manager)
     , manager(manager)
-    , wireRequest(requestBytes(request, body))
+    , wireRequest(requestBytes(method, request, body))
     , closeAfterwards(request.rawHeader("Connection").toLower().contains("close"))
 {
     if (isHttps(request.url()))
         tls = request.sslConfiguration();
     setRequest(request);
     setUrl(request.url());
-    setOperation(QNetworkAccessManager::PostOperation);
+    setOperation(method == "GET" ? QNetworkAccessManager::GetOperation
+                                 : QNetworkAccessManager::PostOperation);
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     // The request goes out at once; the answer can only come from the event loop.
     constructing = true;
@@ -62,7 +63,8 @@ KeepAliveReply::~KeepAliveReply()
     releaseConnection(false);
 }
 
-QByteArray KeepAliveReply::requestBytes(const QNetworkRequest &request, const QByteArray &body)
+QByteArray KeepAliveReply::requestBytes(const QByteArray &method, const QNetworkRequest &request,
+                                        const QByteArray &body)
 {
     const QUrl url = request.url();
     QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
@@ -71,7 +73,7 @@ QByteArray KeepAliveReply::requestBytes(const QNetworkRequest &request, const QB
     if (url.hasQuery())
         target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
 
-    QByteArray head = "POST " + target + " HTTP/1.1\r\nHost: " + hostHeader(url) + "\r\n";
+    QByteArray head = method + ' ' + target + " HTTP/1.1\r\nHost: " + hostHeader(url) + "\r\n";
     bool userAgent = false;
     for (const QByteArray &name : request.rawHeaderList()) {
         const QByteArray value = request.rawHeader(name);
@@ -82,7 +84,8 @@ QByteArray KeepAliveReply::requestBytes(const QNetworkRequest &request, const QB
     }
     if (!userAgent)
         head += "User-Agent: Mozilla/5.0\r\n";
-    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    if (method != "GET")
+        head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     head += "Connection: keep-alive\r\n\r\n";
     return head + body;
 }

@@ -11,7 +11,7 @@
 class KeepAliveNetworkManager;
 class QTcpSocket;
 
-// One POST over a connection of KeepAliveNetworkManager, as a QNetworkReply: the
+// One POST or GET over a connection of KeepAliveNetworkManager, as a QNetworkReply: the
 // same signals in the same order (metaDataChanged, readyRead and
 // downloadProgress as data arrives, errorOccurred, finished) and the same error
 // codes as the manager's own replies, so that whoever waits on it cannot tell
@@ -21,7 +21,9 @@ class KeepAliveReply : public QNetworkReply
     Q_OBJECT
 
 public:
-    KeepAliveReply(KeepAliveNetworkManager *manager, const QNetworkRequest &request, const QByteArray &body);
+    // `method` is "POST" (with `body`) or "GET" (without).
+    KeepAliveReply(KeepAliveNetworkManager *manager, const QByteArray &method, const QNetworkRequest &request,
+                   const QByteArray &body);
     ~KeepAliveReply() override;
 
     void abort() override;
@@ -29,7 +31,8 @@ public:
     bool isSequential() const override { return true; }
 
     // The request as it goes on the wire, head and body.
-    static QByteArray requestBytes(const QNetworkRequest &request, const QByteArray &body);
+    static QByteArray requestBytes(const QByteArray &method, const QNetworkRequest &request,
+                                   const QByteArray &body);
     // The error the manager's own replies report for an HTTP status (NoError below 400).
     static NetworkError errorForStatus(int status);
     static NetworkError errorForSocket(QAbstractSocket::SocketError error);

@@ -49,6 +49,9 @@ public:
     // own (the manager stays the caller's); null goes back to the transport's.
     // Fakes of the service at the network edge use it.
     void useNetworkManager(QNetworkAccessManager *manager) { injectedManager = manager; }
+    // The manager the calls go through: the injected one, else the process's own,
+    // which keeps connections open between calls.
+    QNetworkAccessManager &networkManager() const;
 
     // Forgets everything a sign-in and the pages filled in (credentials, the
     // loaded lists, line caches, the last reply), as a new process has it. The

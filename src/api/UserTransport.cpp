@@ -59,6 +59,13 @@ QNetworkAccessManager &sharedManager()
 
 } // namespace
 
+QNetworkAccessManager &User::networkManager() const
+{
+    // A manager injected for tests (a fake service at the network edge) when set,
+    // else the process-wide one.
+    return injectedManager ? *injectedManager : sharedManager();
+}
+
 QByteArray User::signedBody(PostMap &post, bool hasTimeStamp) const
 {
     if (hasTimeStamp)
@@ -92,9 +99,7 @@ bool User::doAPI(const QString &api, PostMap post, QJsonValue &res, bool hasTime
         *resCode = -2;
     const QByteArray body = signedBody(post, hasTimeStamp);
 
-    // A manager injected for tests (a fake service at the network edge) when set,
-    // else the process-wide one.
-    QNetworkAccessManager &manager = injectedManager ? *injectedManager : sharedManager();
+    QNetworkAccessManager &manager = networkManager();
     QNetworkRequest request(QUrl(apiBaseUrl + api));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/x-www-form-urlencoded"));

@@ -11,6 +11,7 @@
 
 #include <QDesktopServices>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSettings>
 #include <QUrl>
@@ -91,13 +92,14 @@ void MainWindow::restoreRememberedAccount()
 }
 
 // Opens a connection to the service while the user is still typing; the reply is
-// never read.
+// never read. It goes through the calls' own manager, which keeps the connection
+// (and its TLS session) for the sign-in that follows.
 void MainWindow::openEarlyConnection()
 {
-    earlyConnection = new QNetworkAccessManager(this);
     QNetworkRequest request { QUrl(g_user.apiBaseUrl) };
     TlsPolicy::apply(request);
-    earlyConnection->get(request);
+    QNetworkReply *reply = g_user.networkManager().get(request);
+    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 }
 
 bool MainWindow::saveLoginSettings(bool rememberPassword)

@@ -65,7 +65,6 @@ private:
     Ui::MainWindow *ui;
     MainWindow2 mainWindow;
     ClockTimer *qrTimer = nullptr;
-    QNetworkAccessManager *earlyConnection = nullptr;
     QSettings *settingsStore = nullptr;
 
     // QR login state: the status URL scraped from the current QR page, the last

@@ -2,6 +2,7 @@
 // given up like failed fetches, and the early request at start-up and the QR page
 // fetches keep the service's TLS rules (a server whose certificate is not trusted is
 // refused; the extra roots make the sandbox's own CA trusted).
+#include "KeepAliveNetworkManager.h"
 #include "QrConnectPage.h"
 #include "ScriptedServer.h"
 #include "SimulatedTime.h"
@@ -183,12 +184,25 @@ void TestLoginQrNetwork::earlyRequestKeepsTlsRules()
     LoginFixture::pointUserAt(QStringLiteral("https://127.0.0.1:%1").arg(fixture->sandbox->tlsPort()));
     TlsPolicy::useExtraRoots(extraRoots ? fixture->sandbox->tlsCa() : QString());
 
+    // The early request goes through the calls' manager, so that the sign-in can
+    // use its connection.
+    KeepAliveNetworkManager manager;
+    g_user.useNetworkManager(&manager);
     MainWindow window;
-    QNetworkReply *early = window.findChild<QNetworkReply *>();
+    QNetworkReply *early = manager.findChild<QNetworkReply *>();
     QVERIFY(early);
     QCOMPARE(early->request().url().path(), QStringLiteral(""));
-    QVERIFY(QTest::qWaitFor([early]() { return early->isFinished(); }, 30000));
-    QCOMPARE(early->error(), extraRoots ? QNetworkReply::NoError : QNetworkReply::SslHandshakeFailedError);
+    bool finished = false;
+    QNetworkReply::NetworkError error = QNetworkReply::UnknownNetworkError;
+    connect(early, &QNetworkReply::finished, this, [&finished, &error, early] {
+        finished = true;
+        error = early->error();
+    });
+    QVERIFY(QTest::qWaitFor([&finished]() { return finished; }, 30000));
+    g_user.useNetworkManager(nullptr);
+    QCOMPARE(error, extraRoots ? QNetworkReply::NoError : QNetworkReply::SslHandshakeFailedError);
+    // A verified connection stays for the sign-in.
+    QCOMPARE(manager.idleConnectionCount(), extraRoots ? 1 : 0);
     // Only a verified connection carried the request to the service.
     QCOMPARE(fixture->requestsTo(QStringLiteral("GET / 200")), extraRoots ? 1 : 0);
 }

@@ -7,6 +7,7 @@
 #include "ScriptedServer.h"
 #include "User.h"
 
+#include <QNetworkReply>
 #include <QTcpSocket>
 #include <QtTest>
 
@@ -34,6 +35,7 @@ private slots:
     void init();
     void cleanup();
     void callsShareOneConnection();
+    void getThenCallsShareTheConnection();
     void connectionClosedByServerIsNotReused();
     void idleConnectionClosedMeanwhile();
     void requestLostOnKeptConnection_data();
@@ -80,6 +82,26 @@ void TransportKeepAliveTest::callsShareOneConnection()
     }
     QCOMPARE(server.requests().at(1).path, QByteArray("/api/domain/list/"));
     QCOMPARE(manager->idleConnectionCount(), 1);
+}
+
+void TransportKeepAliveTest::getThenCallsShareTheConnection()
+{
+    // The login window's early GET opens the connection the sign-in then uses.
+    server.setDefaultReply(Reply::text("home").keepingConnection());
+    QNetworkReply *early = manager->get(QNetworkRequest(server.url()));
+    QTRY_VERIFY(early->isFinished());
+    QCOMPARE(early->error(), QNetworkReply::NoError);
+    QCOMPARE(early->readAll(), QByteArray("home"));
+    delete early;
+
+    server.setDefaultReply(kept());
+    QVERIFY(call("/api/user/verify/"));
+    QCOMPARE(server.connectionCount(), 1);
+    const RecordedRequest get = server.requests().at(0);
+    QCOMPARE(get.method, QByteArray("GET"));
+    QCOMPARE(get.target, QByteArray("/"));
+    QVERIFY(get.header("Content-Length").isEmpty());
+    QCOMPARE(server.lastRequest().method, QByteArray("POST"));
 }
 
 void TransportKeepAliveTest::connectionClosedByServerIsNotReused()
