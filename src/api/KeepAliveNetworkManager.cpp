@@ -5,6 +5,7 @@
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QTcpSocket>
+#include <utility>
 
 namespace {
 
@@ -32,8 +33,13 @@ KeepAliveNetworkManager::KeepAliveNetworkManager(QObject *parent)
 
 KeepAliveNetworkManager::~KeepAliveNetworkManager()
 {
-    for (const IdleConnection &connection : qAsConst(idle))
+    // Taken out of the list first, and cut off from this manager: a connection
+    // closed here reports its end, which must not come back to a list being walked.
+    const QList<IdleConnection> connections = std::exchange(idle, {});
+    for (const IdleConnection &connection : connections) {
+        connection.socket->disconnect(this);
         delete connection.socket;
+    }
 }
 
 QString KeepAliveNetworkManager::connectionKey(const QUrl &url)

@@ -74,11 +74,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::restoreRememberedAccount()
 {
-    // The window's one handle on the store. What it writes reaches the disk on
-    // the event loop's next turn: the flush waits for the disk, and the sign-in
-    // goes on with its next request meanwhile.
-    settingsStore = new QSettings(settingsOrganisation, settingsApplication, this);
-    QSettings &settings = *settingsStore;
+    QSettings settings(settingsOrganisation, settingsApplication);
     if (settings.contains(userKey)) {
         ui->lineEdit->setText(settings.value(userKey).toString());
         ui->lineEdit_2->setFocus();
@@ -104,7 +100,7 @@ void MainWindow::openEarlyConnection()
 
 bool MainWindow::saveLoginSettings(bool rememberPassword)
 {
-    QSettings &settings = *settingsStore;
+    QSettings settings(settingsOrganisation, settingsApplication);
     settings.setValue(userKey, g_user.email);
     if (!rememberPassword) {
         settings.remove(passwordKey);

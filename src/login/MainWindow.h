@@ -5,7 +5,6 @@
 #include <QMainWindow>
 
 class QNetworkAccessManager;
-class QSettings;
 class ClockTimer;
 
 namespace Ui {
@@ -65,7 +64,6 @@ private:
     Ui::MainWindow *ui;
     MainWindow2 mainWindow;
     ClockTimer *qrTimer = nullptr;
-    QSettings *settingsStore = nullptr;
 
     // QR login state: the status URL scraped from the current QR page, the last
     // status reported back to it ("", "403" or "404"), and whether qrTimer already
