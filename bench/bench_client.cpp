@@ -658,7 +658,13 @@ void benchSignIn(int runs, int domains, bool tls)
         std::printf("sign-in %d: the sandbox did not start\n", domains);
         return;
     }
-    const QList<QByteArray> requests = recordRequests(sandbox, QStringLiteral("signin"));
+    // The login window's early GET goes out when it opens, before the click: the
+    // replay is of the requests between the click and the first rows.
+    QList<QByteArray> requests;
+    for (const QByteArray &request : recordRequests(sandbox, QStringLiteral("signin"))) {
+        if (!request.startsWith("GET "))
+            requests << request;
+    }
     const quint16 port = tls ? sandbox.process.tlsPort() : sandbox.process.port();
     const QString ca = tls ? sandbox.process.tlsCa() : QString();
     const QString url = tls ? QStringLiteral("https://127.0.0.1:%1").arg(port) : QString();
