@@ -1,5 +1,6 @@
 #include "HttpResponseParser.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -31,17 +32,6 @@ bool allDigits(const QByteArray &text)
         if (c < '0' || c > '9')
             return false;
     return true;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -283,13 +273,10 @@ bool HttpResponseParser::chunkSizeLine(const QByteArray &line)
     const QByteArray digits = (end < 0 ? line : line.left(end)).trimmed();
     if (digits.isEmpty() || digits.size() > maxChunkSizeDigits)
         return false;
-    qint64 chunkSize = 0;
-    for (char c : digits) {
-        const int value = hexValue(c);
-        if (value < 0)
+    for (char c : digits)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
             return false;
-        chunkSize = chunkSize * 16 + value;
-    }
+    const qint64 chunkSize = digits.toLongLong(nullptr, 16);
     bodyLeft = chunkSize;
     chunkPart = chunkSize == 0 ? ChunkPart::Trailer : ChunkPart::Data;
     return true;
