@@ -2,6 +2,7 @@
 
 #include "KeepAliveNetworkManager.h"
 
+#include <QLocale>
 #include <QSslSocket>
 #include <cstring>
 
@@ -34,6 +35,20 @@ bool isTransportHeader(const QByteArray &name)
 bool isSafeHeaderText(const QByteArray &text)
 {
     return !text.contains('\r') && !text.contains('\n');
+}
+
+// The languages the system prefers, as Qt's own network manager announces them.
+QByteArray acceptLanguage()
+{
+    static const QByteArray value = [] {
+        const QString locale = QLocale::system().name().replace(QLatin1Char('_'), QLatin1Char('-'));
+        if (locale == QLatin1String("C"))
+            return QByteArray("en,*");
+        if (locale.startsWith(QLatin1String("en-")))
+            return (locale + QLatin1String(",*")).toLatin1();
+        return (locale + QLatin1String(",en,*")).toLatin1();
+    }();
+    return value;
 }
 
 } // namespace
@@ -74,20 +89,21 @@ QByteArray KeepAliveReply::requestBytes(const QByteArray &method, const QNetwork
         target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
 
     QByteArray head = method + ' ' + target + " HTTP/1.1\r\nHost: " + hostHeader(url) + "\r\n";
-    bool userAgent = false;
     for (const QByteArray &name : request.rawHeaderList()) {
         const QByteArray value = request.rawHeader(name);
         if (isTransportHeader(name) || !isSafeHeaderText(name) || !isSafeHeaderText(value))
             continue;
-        userAgent = userAgent || name.compare("User-Agent", Qt::CaseInsensitive) == 0;
         head += name + ": " + value + "\r\n";
     }
-    if (!userAgent)
-        head += "User-Agent: Mozilla/5.0\r\n";
     if (method != "GET")
         head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    head += "Connection: keep-alive\r\n\r\n";
-    return head + body;
+    head += "Connection: keep-alive\r\n";
+    // The headers Qt's own manager adds, unless the request has its own.
+    if (!request.hasRawHeader("Accept-Language"))
+        head += "Accept-Language: " + acceptLanguage() + "\r\n";
+    if (!request.hasRawHeader("User-Agent"))
+        head += "User-Agent: Mozilla/5.0\r\n";
+    return head + "\r\n" + body;
 }
 
 QNetworkReply::NetworkError KeepAliveReply::errorForStatus(int status)

@@ -78,6 +78,10 @@ void TransportKeepAliveTest::callsShareOneConnection()
         QCOMPARE(request.header("Content-Length"), QByteArray::number(request.body.size()));
         QCOMPARE(request.header("Host"), QByteArrayLiteral("127.0.0.1:") + QByteArray::number(server.port()));
         QVERIFY(request.header("Connection").compare("close", Qt::CaseInsensitive) != 0);
+        // The other headers Qt's own manager sent.
+        QCOMPARE(request.header("User-Agent"), QByteArray("Mozilla/5.0"));
+        QCOMPARE(request.header("Accept-Encoding"), QByteArray("identity"));
+        QVERIFY(request.header("Accept-Language").endsWith(",*"));
         QVERIFY(request.form().contains(QStringLiteral("timestamp")));
     }
     QCOMPARE(server.requests().at(1).path, QByteArray("/api/domain/list/"));
