@@ -33,6 +33,11 @@ KeepAliveNetworkManager::KeepAliveNetworkManager(QObject *parent)
 
 KeepAliveNetworkManager::~KeepAliveNetworkManager()
 {
+    closeIdleConnections();
+}
+
+void KeepAliveNetworkManager::closeIdleConnections()
+{
     // Taken out of the list first, and cut off from this manager: a connection
     // closed here reports its end, which must not come back to a list being walked.
     const QList<IdleConnection> connections = std::exchange(idle, {});

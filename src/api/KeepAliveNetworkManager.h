@@ -33,6 +33,8 @@ public:
     // kept already).
     void keepIdleConnection(const QUrl &url, const QSslConfiguration *tls, QTcpSocket *socket);
     int idleConnectionCount() const { return idle.size(); }
+    // Closes every kept connection, as when the service they lead to goes away.
+    void closeIdleConnections();
 
     static QString connectionKey(const QUrl &url);
 

@@ -1,5 +1,8 @@
 #include "SandboxProcess.h"
 
+#include "KeepAliveNetworkManager.h"
+#include "User.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -119,6 +122,10 @@ void SandboxProcess::stop()
 {
     if (m_process.state() == QProcess::NotRunning)
         return;
+    // Each connection the client keeps open holds one of the sandbox's workers
+    // until the sandbox's idle timeout, 5 s, and its shutdown waits for them.
+    if (auto *manager = qobject_cast<KeepAliveNetworkManager *>(&g_user.networkManager()))
+        manager->closeIdleConnections();
     m_process.terminate();
     if (!m_process.waitForFinished(10000)) {
         m_process.kill();
