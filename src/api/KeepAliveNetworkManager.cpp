@@ -23,6 +23,14 @@ bool isHttp(const QUrl &url)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
+// Which server a connection leads to.
+QString connectionKey(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
+    return scheme + QLatin1String("://") + url.host(QUrl::FullyEncoded).toLower() + QLatin1Char(':')
+        + QString::number(port);
+}
 } // namespace
 
 KeepAliveNetworkManager::KeepAliveNetworkManager(QObject *parent)
@@ -45,14 +53,6 @@ void KeepAliveNetworkManager::closeIdleConnections()
         connection.socket->disconnect(this);
         delete connection.socket;
     }
-}
-
-QString KeepAliveNetworkManager::connectionKey(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
-    return scheme + QLatin1String("://") + url.host(QUrl::FullyEncoded).toLower() + QLatin1Char(':')
-        + QString::number(port);
 }
 
 QTcpSocket *KeepAliveNetworkManager::takeIdleConnection(const QUrl &url, const QSslConfiguration *tls)

@@ -36,8 +36,6 @@ public:
     // Closes every kept connection, as when the service they lead to goes away.
     void closeIdleConnections();
 
-    static QString connectionKey(const QUrl &url);
-
 protected:
     QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request,
                                  QIODevice *outgoingData) override;

@@ -51,35 +51,8 @@ QByteArray acceptLanguage()
     return value;
 }
 
-} // namespace
-
-KeepAliveReply::KeepAliveReply(KeepAliveNetworkManager *manager, const QByteArray &method,
-                               const QNetworkRequest &request, const QByteArray &body)
-    : QNetworkReply(manager)
-    , manager(manager)
-    , wireRequest(requestBytes(method, request, body))
-    , closeAfterwards(request.rawHeader("Connection").toLower().contains("close"))
-{
-    if (isHttps(request.url()))
-        tls = request.sslConfiguration();
-    setRequest(request);
-    setUrl(request.url());
-    setOperation(method == "GET" ? QNetworkAccessManager::GetOperation
-                                 : QNetworkAccessManager::PostOperation);
-    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    // The request goes out at once; the answer can only come from the event loop.
-    constructing = true;
-    start();
-    constructing = false;
-}
-
-KeepAliveReply::~KeepAliveReply()
-{
-    releaseConnection(false);
-}
-
-QByteArray KeepAliveReply::requestBytes(const QByteArray &method, const QNetworkRequest &request,
-                                        const QByteArray &body)
+// The request as it goes on the wire, head and body.
+QByteArray requestBytes(const QByteArray &method, const QNetworkRequest &request, const QByteArray &body)
 {
     const QUrl url = request.url();
     QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
@@ -106,69 +79,97 @@ QByteArray KeepAliveReply::requestBytes(const QByteArray &method, const QNetwork
     return head + "\r\n" + body;
 }
 
-QNetworkReply::NetworkError KeepAliveReply::errorForStatus(int status)
+// The error Qt's own replies report for an HTTP status (none below 400).
+QNetworkReply::NetworkError errorForStatus(int status)
 {
     switch (status) {
     case 400:
     case 418:
-        return ProtocolInvalidOperationError;
+        return QNetworkReply::ProtocolInvalidOperationError;
     case 401:
-        return AuthenticationRequiredError;
+        return QNetworkReply::AuthenticationRequiredError;
     case 403:
-        return ContentAccessDenied;
+        return QNetworkReply::ContentAccessDenied;
     case 404:
-        return ContentNotFoundError;
+        return QNetworkReply::ContentNotFoundError;
     case 405:
-        return ContentOperationNotPermittedError;
+        return QNetworkReply::ContentOperationNotPermittedError;
     case 407:
-        return ProxyAuthenticationRequiredError;
+        return QNetworkReply::ProxyAuthenticationRequiredError;
     case 409:
-        return ContentConflictError;
+        return QNetworkReply::ContentConflictError;
     case 410:
-        return ContentGoneError;
+        return QNetworkReply::ContentGoneError;
     case 500:
-        return InternalServerError;
+        return QNetworkReply::InternalServerError;
     case 501:
-        return OperationNotImplementedError;
+        return QNetworkReply::OperationNotImplementedError;
     case 503:
-        return ServiceUnavailableError;
+        return QNetworkReply::ServiceUnavailableError;
     default:
         if (status > 500)
-            return UnknownServerError;
+            return QNetworkReply::UnknownServerError;
         if (status >= 400)
-            return UnknownContentError;
-        return NoError;
+            return QNetworkReply::UnknownContentError;
+        return QNetworkReply::NoError;
     }
 }
 
-QNetworkReply::NetworkError KeepAliveReply::errorForSocket(QAbstractSocket::SocketError error)
+// The error Qt's own replies report for a failed connection.
+QNetworkReply::NetworkError errorForSocket(QAbstractSocket::SocketError error)
 {
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError:
-        return ConnectionRefusedError;
+        return QNetworkReply::ConnectionRefusedError;
     case QAbstractSocket::RemoteHostClosedError:
-        return RemoteHostClosedError;
+        return QNetworkReply::RemoteHostClosedError;
     case QAbstractSocket::HostNotFoundError:
-        return HostNotFoundError;
+        return QNetworkReply::HostNotFoundError;
     case QAbstractSocket::SocketTimeoutError:
-        return TimeoutError;
+        return QNetworkReply::TimeoutError;
     case QAbstractSocket::SslHandshakeFailedError:
     case QAbstractSocket::SslInternalError:
     case QAbstractSocket::SslInvalidUserDataError:
-        return SslHandshakeFailedError;
+        return QNetworkReply::SslHandshakeFailedError;
     case QAbstractSocket::ProxyAuthenticationRequiredError:
-        return ProxyAuthenticationRequiredError;
+        return QNetworkReply::ProxyAuthenticationRequiredError;
     case QAbstractSocket::ProxyConnectionRefusedError:
-        return ProxyConnectionRefusedError;
+        return QNetworkReply::ProxyConnectionRefusedError;
     case QAbstractSocket::ProxyConnectionClosedError:
-        return ProxyConnectionClosedError;
+        return QNetworkReply::ProxyConnectionClosedError;
     case QAbstractSocket::ProxyConnectionTimeoutError:
-        return ProxyTimeoutError;
+        return QNetworkReply::ProxyTimeoutError;
     case QAbstractSocket::ProxyNotFoundError:
-        return ProxyNotFoundError;
+        return QNetworkReply::ProxyNotFoundError;
     default:
-        return UnknownNetworkError;
+        return QNetworkReply::UnknownNetworkError;
     }
+}
+} // namespace
+
+KeepAliveReply::KeepAliveReply(KeepAliveNetworkManager *manager, const QByteArray &method,
+                               const QNetworkRequest &request, const QByteArray &body)
+    : QNetworkReply(manager)
+    , manager(manager)
+    , wireRequest(requestBytes(method, request, body))
+    , closeAfterwards(request.rawHeader("Connection").toLower().contains("close"))
+{
+    if (isHttps(request.url()))
+        tls = request.sslConfiguration();
+    setRequest(request);
+    setUrl(request.url());
+    setOperation(method == "GET" ? QNetworkAccessManager::GetOperation
+                                 : QNetworkAccessManager::PostOperation);
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    // The request goes out at once; the answer can only come from the event loop.
+    constructing = true;
+    start();
+    constructing = false;
+}
+
+KeepAliveReply::~KeepAliveReply()
+{
+    releaseConnection(false);
 }
 
 void KeepAliveReply::abort()

@@ -30,13 +30,6 @@ public:
     qint64 bytesAvailable() const override;
     bool isSequential() const override { return true; }
 
-    // The request as it goes on the wire, head and body.
-    static QByteArray requestBytes(const QByteArray &method, const QNetworkRequest &request,
-                                   const QByteArray &body);
-    // The error the manager's own replies report for an HTTP status (NoError below 400).
-    static NetworkError errorForStatus(int status);
-    static NetworkError errorForSocket(QAbstractSocket::SocketError error);
-
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
 
