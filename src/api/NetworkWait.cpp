@@ -14,10 +14,15 @@ NetworkWait::NetworkWait(int totalLimitMs, int idleLimitMs, qint64 maxBytes)
 
 int NetworkWait::wait(QNetworkReply *reply) const
 {
+    return wait(reply, Clock::now());
+}
+
+int NetworkWait::wait(QNetworkReply *reply, qint64 sentAt) const
+{
     if (reply->isFinished())
         return Finished;
 
-    const qint64 started = Clock::now();
+    const qint64 started = sentAt;
     qint64 lastData = started;
 
     QEventLoop loop;

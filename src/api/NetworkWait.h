@@ -26,8 +26,10 @@ public:
 
     // Returns Finished when the reply finished on its own, TimedOut when the
     // watchdog aborted it, TooLarge when it was aborted for announcing or
-    // bringing more than the byte limit.
+    // bringing more than the byte limit. Both limits count from `sentAt` (Clock
+    // time), when the request left; without it, from now.
     int wait(QNetworkReply *reply) const;
+    int wait(QNetworkReply *reply, qint64 sentAt) const;
 
 private:
     int totalLimitMs;

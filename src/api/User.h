@@ -15,12 +15,15 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
-
-class QNetworkAccessManager;
 #include <QSet>
 #include <QStringList>
+#include <QVector>
 #include <functional>
 #include <map>
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
 
 // The one client of the DNS service: the account's in-memory model, the signed
 // transport and one operation per service call. Every operation blocks its caller
@@ -171,10 +174,28 @@ public:
     QByteArray signedBody(PostMap &post, bool hasTimeStamp) const;
 
 private:
+    // A call whose request has left and whose answer is not read yet. One that
+    // is dropped unread is cancelled.
+    struct ReplyDeleter
+    {
+        void operator()(QNetworkReply *reply) const;
+    };
+    struct SentCall
+    {
+        std::unique_ptr<QNetworkReply, ReplyDeleter> reply;
+        qint64 sentAt = 0;
+    };
+    // doAPI in two halves, so that a caller can do other work while the service
+    // answers: sendAPI signs and sends the request, receiveAPI waits for and
+    // reads the answer exactly as doAPI does.
+    SentCall sendAPI(const QString &api, PostMap post, bool hasTimeStamp = true);
+    bool receiveAPI(SentCall call, QJsonValue &res, int *resCode = nullptr);
+
     QNetworkAccessManager *injectedManager = nullptr;
     void fillCodeTables();
     Domain domainFromJson(const QJsonObject &entry);
-    int appendDomains(const QJsonArray &entries, QSet<int> &knownIDs);
+    QVector<QJsonObject> newDomainEntries(const QJsonArray &entries, QSet<int> &knownIDs) const;
+    bool planLinesKnown(const QVector<QJsonObject> &entries) const;
     bool domainAction(const QString &path, const QString &domain);
     int domainIndex(const QString &domain) const;
     Record recordFromJson(Domain *dm, const QJsonObject &entry);

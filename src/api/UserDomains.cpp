@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
+#include <QVector>
+#include <algorithm>
 
 namespace {
 
@@ -43,11 +45,12 @@ Domain User::domainFromJson(const QJsonObject &entry)
     return domain;
 }
 
-int User::appendDomains(const QJsonArray &entries, QSet<int> &knownIDs)
+QVector<QJsonObject> User::newDomainEntries(const QJsonArray &entries, QSet<int> &knownIDs) const
 {
-    int added = 0;
+    QVector<QJsonObject> fresh;
+    fresh.reserve(entries.size());
     for (const QJsonValue &entry : entries) {
-        if (domainList.size() >= mostDomains)
+        if (domainList.size() + fresh.size() >= mostDomains)
             break;
         const QJsonObject object = entry.toObject();
         const int id = decimalText(object.value(QLatin1String("domainsID")));
@@ -55,10 +58,24 @@ int User::appendDomains(const QJsonArray &entries, QSet<int> &knownIDs)
         if (knownIDs.contains(id))
             continue;
         knownIDs.insert(id);
-        domainList.append(domainFromJson(object));
-        ++added;
+        fresh.append(object);
     }
-    return added;
+    return fresh;
+}
+
+// Whether reading these entries needs no request: their plans' lines are known.
+bool User::planLinesKnown(const QVector<QJsonObject> &entries) const
+{
+    if (allViews.isEmpty())
+        return entries.isEmpty();
+    for (const QJsonObject &entry : entries) {
+        const int plan = jsonInt(entry.value(QLatin1String("nsGroupID")), 100);
+        const bool known = std::any_of(planViews.begin(), planViews.end(),
+                                       [plan](const TaoCan &cached) { return cached.nsGroupID == plan; });
+        if (!known)
+            return false;
+    }
+    return true;
 }
 
 int User::getDomain()
@@ -82,17 +99,29 @@ int User::getDomain()
     int pagesRead = 0;
     bool limited = false;
     for (;;) {
-        const int added = appendDomains(jsonField(data, "data").toArray(), knownIDs);
+        const QVector<QJsonObject> fresh = newDomainEntries(jsonField(data, "data").toArray(), knownIDs);
         ++pagesRead;
+        const int listed = domainList.size() + fresh.size();
         // A page without new domains would only be followed by more of the same.
-        if (domainList.size() >= total || added == 0 || pagesRead >= impliedPages)
-            break;
-        if (domainList.size() >= mostDomains || pagesRead >= mostDomainPages) {
+        bool more = listed < total && !fresh.isEmpty() && pagesRead < impliedPages;
+        if (more && (listed >= mostDomains || pagesRead >= mostDomainPages)) {
             limited = true;
-            break;
+            more = false;
         }
         post.insert("page", QString::number(pagesRead + 1));
-        if (!doAPI(endpoints.getDomain, post, data))
+        // The next page is asked for before this one's domains are read, which
+        // then happens while the service answers. Not when reading them asks for
+        // their plans' lines: those requests come first, as they always have.
+        SentCall nextPage;
+        if (more && planLinesKnown(fresh))
+            nextPage = sendAPI(endpoints.getDomain, post);
+        for (const QJsonObject &entry : fresh)
+            domainList.append(domainFromJson(entry));
+        if (!more)
+            break;
+        if (!nextPage.reply)
+            nextPage = sendAPI(endpoints.getDomain, post);
+        if (!receiveAPI(std::move(nextPage), data))
             break;
     }
     if (limited) {

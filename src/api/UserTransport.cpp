@@ -1,3 +1,4 @@
+#include "Clock.h"
 #include "KeepAliveNetworkManager.h"
 #include "NetworkWait.h"
 #include "TlsPolicy.h"
@@ -14,7 +15,6 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QScopedPointer>
 
 namespace {
 
@@ -44,6 +44,17 @@ QString fillMessage(const QString &message, int code)
     if (!message.contains(marker))
         return message;
     return message.arg(code);
+}
+
+// Everything the reply brought. What it says it has ready is taken in one piece
+// (reading all in fixed-size steps grows and copies the buffer), then whatever
+// it did not count.
+QByteArray replyBody(QNetworkReply *reply)
+{
+    const qint64 ready = reply->bytesAvailable();
+    QByteArray body = ready > 0 ? reply->read(ready) : QByteArray();
+    body += reply->readAll();
+    return body;
 }
 
 // One manager for every call of the process, made once instead of for every call.
@@ -92,14 +103,19 @@ QByteArray User::signedBody(PostMap &post, bool hasTimeStamp) const
 
 bool User::doAPI(const QString &api, PostMap post, QJsonValue &res, bool hasTimeStamp, int *resCode)
 {
-    lastError.clear();
-    // A failure of this call must not replay the refusal of an earlier one.
-    lastCode = 0;
-    if (resCode)
-        *resCode = -2;
-    const QByteArray body = signedBody(post, hasTimeStamp);
+    return receiveAPI(sendAPI(api, std::move(post), hasTimeStamp), res, resCode);
+}
 
-    QNetworkAccessManager &manager = networkManager();
+void User::ReplyDeleter::operator()(QNetworkReply *reply) const
+{
+    // Neither manager is the call's own, and both keep their replies: this one
+    // goes when the call is done with it.
+    reply->deleteLater();
+}
+
+User::SentCall User::sendAPI(const QString &api, PostMap post, bool hasTimeStamp)
+{
+    const QByteArray body = signedBody(post, hasTimeStamp);
     QNetworkRequest request(QUrl(apiBaseUrl + api));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/x-www-form-urlencoded"));
@@ -107,11 +123,21 @@ bool User::doAPI(const QString &api, PostMap post, QJsonValue &res, bool hasTime
     // byte limit after it was counted.
     request.setRawHeader("Accept-Encoding", "identity");
     TlsPolicy::apply(request);
-    // Neither manager is this call's own, and both keep their replies: this one
-    // goes when the call is done with it.
-    const QScopedPointer<QNetworkReply, QScopedPointerDeleteLater> reply(manager.post(request, body));
+    SentCall call;
+    call.reply.reset(networkManager().post(request, body));
+    call.sentAt = Clock::now();
+    return call;
+}
 
-    const int waitResult = NetworkWait().wait(reply.data());
+bool User::receiveAPI(SentCall call, QJsonValue &res, int *resCode)
+{
+    lastError.clear();
+    // A failure of this call must not replay the refusal of an earlier one.
+    lastCode = 0;
+    if (resCode)
+        *resCode = -2;
+    const std::unique_ptr<QNetworkReply, ReplyDeleter> reply = std::move(call.reply);
+    const int waitResult = NetworkWait().wait(reply.get(), call.sentAt);
     if (waitResult == NetworkWait::TimedOut)
         return failTransport(QString::fromUtf8(timeoutText));
     if (waitResult == NetworkWait::TooLarge)
@@ -123,7 +149,7 @@ bool User::doAPI(const QString &api, PostMap post, QJsonValue &res, bool hasTime
                                  .arg(int(reply->error()))
                                  .arg(networkErrorName(reply->error())));
     }
-    return readEnvelope(reply->readAll(), res, resCode);
+    return readEnvelope(replyBody(reply.get()), res, resCode);
 }
 
 bool User::doAPI(const QString &api, const PostMap &post)

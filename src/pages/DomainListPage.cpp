@@ -168,6 +168,7 @@ void DomainListPage::buildDomainTable(int groupID, bool append, int limit)
     hoveredItem = nullptr;
 
     const int generation = ++buildGeneration;
+    onlyRowsInView = false;
     g_user.tableBuilding = 1;
     g_user.currentGroupID = groupID;
     // Rows are added in batches: the domains of a batch are picked first and the
@@ -225,7 +226,9 @@ void DomainListPage::buildDomainTable(int groupID, bool append, int limit)
         if (stop || i >= g_user.domainList.size())
             break;
         if (table->rowCount() > RowsBeforeYielding) {
+            onlyRowsInView = firstRow == 0 && !append;
             QCoreApplication::processEvents();
+            onlyRowsInView = false;
             if (buildGeneration != generation) {
                 // A newer build ran meanwhile and has finished; its rows stand.
                 if (!append)
@@ -309,6 +312,11 @@ void DomainListPage::makeRowsInView()
 {
     if (domainPropertyColumn != 0)
         return;
+    if (onlyRowsInView) {
+        const LazyTableRows::Range view = LazyTableRows::inView(ui->tableWidget);
+        makeDomainRows(view.from, view.to);
+        return;
+    }
     for (const LazyTableRows::Range &rows : LazyTableRows::due(ui->tableWidget))
         makeDomainRows(rows.from, rows.to);
 }

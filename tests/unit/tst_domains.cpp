@@ -62,7 +62,10 @@ private slots:
     void listReplies_data();
     void listReplies();
     void readsEntryFields();
+    void decimalTextFields_data();
+    void decimalTextFields();
     void lineRequestsAreCached();
+    void pagesAndLineRequestsKeepTheirOrder();
     void addDomainSendsEachName();
     void addDomainDefaultsAndResult();
     void domainActions_data();
@@ -140,6 +143,26 @@ void DomainsTest::listReplies_data()
         << QList<Reply> { Reply::envelope(0, listPage("80", fifty)), Reply::envelope(0, listPage("80", {})),
                           Reply::envelope(0, listPage("80", {})) }
         << 80 << fiftyNames << 2;
+    QTest::newRow("repeated page ends the loading")
+        << QList<Reply> { Reply::envelope(0, listPage("150", fifty)),
+                          Reply::envelope(0, listPage("150", fifty)),
+                          Reply::envelope(0, listPage("150", fifty)) }
+        << 150 << fiftyNames << 2;
+    const QJsonArray longerPage = [] {
+        QJsonArray a;
+        for (int i = 51; i <= 100; ++i)
+            a.append(domainEntry(i, QStringLiteral("p%1.com").arg(i)));
+        return a;
+    }();
+    QStringList hundredNames = fiftyNames;
+    for (int i = 51; i <= 100; ++i)
+        hundredNames.append(QStringLiteral("p%1.com").arg(i));
+    QTest::newRow("a later page that completes the total ends the loading")
+        << QList<Reply> { Reply::envelope(0, listPage("100", QJsonArray { fifty.first() })),
+                          Reply::envelope(0, listPage("100", fifty)),
+                          Reply::envelope(0, listPage("100", longerPage)),
+                          Reply::envelope(0, listPage("100", {})) }
+        << 100 << hundredNames << 3;
 }
 
 void DomainsTest::listReplies()
@@ -197,6 +220,43 @@ void DomainsTest::readsEntryFields()
     QCOMPARE(plans, (QStringList { "300", "100", "200" }));
 }
 
+void DomainsTest::decimalTextFields_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value"); // what the field reads as, text or plan
+
+    QTest::newRow("digits") << "42" << 42;
+    QTest::newRow("leading zeros") << "0007" << 7;
+    QTest::newRow("nine digits") << "123456789" << 123456789;
+    QTest::newRow("ten digits") << "1234567890" << 1234567890;
+    QTest::newRow("largest int") << "2147483647" << 2147483647;
+    QTest::newRow("beyond int") << "2147483648" << 0;
+    QTest::newRow("far beyond int") << "99999999999999999999" << 0;
+    QTest::newRow("negative") << "-3" << -3;
+    QTest::newRow("plus sign") << "+5" << 5;
+    QTest::newRow("spaces around") << " 12 " << 12;
+    QTest::newRow("trailing letter") << "12a" << 0;
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("other digits") << QString::fromUtf8("\u0663") << 0;
+    QTest::newRow("full-width digits") << QString::fromUtf8("\uFF11\uFF12") << 0;
+}
+
+// Fields sent as decimal text read as Qt reads decimal text, whichever way the
+// text is spelt: the record count and, sent as text, the plan.
+void DomainsTest::decimalTextFields()
+{
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    QCOMPARE(text.toInt(), value);
+
+    QJsonObject entry = domainEntry(1, "a.com", 0, text);
+    entry.insert("record", text);
+    server.enqueue("/api/domain/list/", Reply::envelope(0, listPage("1", { entry })));
+    QCOMPARE(g_user.getDomain(), 1);
+    QCOMPARE(g_user.domainList.first().record, value);
+    QCOMPARE(g_user.domainList.first().nsGroupID, value);
+}
+
 void DomainsTest::lineRequestsAreCached()
 {
     server.enqueue("/api/domain/list/",
@@ -216,6 +276,42 @@ void DomainsTest::lineRequestsAreCached()
     server.setHandler(domainListing(3));
     QCOMPARE(g_user.getDomain(), 3);
     QCOMPARE(server.requestCount(), 1);
+}
+
+// The next page may be asked for while a page's domains are read, but never
+// ahead of the line requests that reading them makes.
+void DomainsTest::pagesAndLineRequestsKeepTheirOrder()
+{
+    server.setHandler([](const RecordedRequest &request, Reply &reply) {
+        if (request.path != "/api/domain/list/")
+            return false;
+        const int page = request.form().value("page", "1").toInt();
+        QJsonArray domains;
+        for (int id = (page - 1) * 50 + 1; id <= page * 50; ++id) {
+            // A plan not seen before appears halfway through the second page.
+            const QString plan = id == 75 ? QStringLiteral("300") : QStringLiteral("200");
+            domains.append(domainEntry(id, QStringLiteral("d%1.com").arg(id), 0, plan));
+        }
+        reply = Reply::envelope(0, listPage("150", domains));
+        return true;
+    });
+
+    QCOMPARE(g_user.getDomain(), 150);
+    QCOMPARE(g_user.domainList.size(), 150);
+    QStringList sent;
+    for (const RecordedRequest &r : server.requests()) {
+        QString step = QString::fromLatin1(r.path);
+        if (r.path == "/api/domain/list/")
+            step += r.form().value("page", "1");
+        if (r.path == "/api/service/views/")
+            step += r.form().value("nsGroupID");
+        sent.append(step);
+    }
+    QCOMPARE(sent,
+             (QStringList { "/api/domain/list/1", "/api/service/allviews/", "/api/service/views/200",
+                            "/api/domain/list/2", "/api/service/views/300", "/api/domain/list/3" }));
+    QCOMPARE(g_user.domainList.at(74).taocan.nsGroupID, 300);
+    QVERIFY(!g_user.domainList.at(74).taocan.views.isEmpty());
 }
 
 void DomainsTest::addDomainSendsEachName()

@@ -74,15 +74,23 @@ void TransportWatchdogTest::limits_data()
     QTest::addColumn<QList<int>>("dataAtMs");
     QTest::addColumn<int>("finishAtMs");
     QTest::addColumn<int>("abortedAtMs"); // -1: the reply finished on its own
+    // The wait begins this long after the request left (a caller that did other
+    // work meanwhile); the limits still count from the sending.
+    QTest::addColumn<int>("waitFromMs");
 
-    QTest::newRow("silent until 8000 ms is still fine") << QList<int> {} << 8000 << -1;
-    QTest::newRow("silent for 8001 ms") << QList<int> {} << 9000 << 8001;
-    QTest::newRow("data restarts the idle clock") << QList<int> { 3000 } << 11000 << -1;
-    QTest::newRow("silent 8001 ms after data") << QList<int> { 3000 } << 12000 << 11001;
+    QTest::newRow("silent until 8000 ms is still fine") << QList<int> {} << 8000 << -1 << 0;
+    QTest::newRow("silent for 8001 ms") << QList<int> {} << 9000 << 8001 << 0;
+    QTest::newRow("data restarts the idle clock") << QList<int> { 3000 } << 11000 << -1 << 0;
+    QTest::newRow("silent 8001 ms after data") << QList<int> { 3000 } << 12000 << 11001 << 0;
     QTest::newRow("steady data, 12000 ms in total is fine")
-        << QList<int> { 4000, 8000, 11999 } << 12000 << -1;
-    QTest::newRow("steady data, 12001 ms in total") << QList<int> { 4000, 8000, 11999 } << 13000 << 12001;
-    QTest::newRow("total limit before the idle one") << QList<int> { 7000 } << 16000 << 12001;
+        << QList<int> { 4000, 8000, 11999 } << 12000 << -1 << 0;
+    QTest::newRow("steady data, 12001 ms in total")
+        << QList<int> { 4000, 8000, 11999 } << 13000 << 12001 << 0;
+    QTest::newRow("total limit before the idle one") << QList<int> { 7000 } << 16000 << 12001 << 0;
+    QTest::newRow("late wait, silent until 8000 ms after sending") << QList<int> {} << 8000 << -1 << 500;
+    QTest::newRow("late wait, silent for 8001 ms after sending") << QList<int> {} << 9000 << 8001 << 500;
+    QTest::newRow("late wait, 12001 ms in total after sending")
+        << QList<int> { 4000, 8000, 11999 } << 13000 << 12001 << 3000;
 }
 
 void TransportWatchdogTest::limits()
@@ -90,13 +98,15 @@ void TransportWatchdogTest::limits()
     QFETCH(QList<int>, dataAtMs);
     QFETCH(int, finishAtMs);
     QFETCH(int, abortedAtMs);
+    QFETCH(int, waitFromMs);
 
     SimulatedTime time;
     ScriptedReply reply;
     const qint64 started = Clock::now();
+    Clock::advance(waitFromMs);
     // Runs inside the wait's own loop: moves time a millisecond at a time.
     QTimer::singleShot(0, &reply, [&]() {
-        for (int t = 1; t <= finishAtMs && !reply.isFinished(); ++t) {
+        for (int t = waitFromMs + 1; t <= finishAtMs && !reply.isFinished(); ++t) {
             Clock::advance(1);
             if (reply.isFinished())
                 break;
@@ -106,7 +116,7 @@ void TransportWatchdogTest::limits()
                 reply.finishNow();
         }
     });
-    const int result = NetworkWait().wait(&reply);
+    const int result = NetworkWait().wait(&reply, started);
 
     if (abortedAtMs < 0) {
         QCOMPARE(result, int(NetworkWait::Finished));
