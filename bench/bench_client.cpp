@@ -680,13 +680,19 @@ void benchSignIn(int runs, int domains, bool tls)
                                 .arg(domains)
                                 .arg(tls ? " (TLS)" : "")
                                 .toUtf8();
+    // The 90 ms are the hand-over and post-show delays the client waits on purpose.
+    const double limit = 1.15 * (median(keepAlive) + 0.09);
+    const QByteArray target = QStringLiteral("<= 1.15 x (raw + 0.09 s) = %1 s: %2")
+                                  .arg(limit, 0, 'f', 3)
+                                  .arg(median(seconds) <= limit ? "met" : "missed")
+                                  .toUtf8();
     line(what.constData(),
          QStringLiteral("%1 s %2").arg(median(seconds), 0, 'f', 3).arg(spread(seconds, "%.3f")),
          QStringLiteral("%1 requests raw: %2 s (new conn. each %3 s)")
              .arg(requests.size())
              .arg(median(keepAlive), 0, 'f', 3)
              .arg(median(fresh), 0, 'f', 3),
-         "<= 1.15 x (raw + 0.09 s)");
+         target.constData());
 }
 
 void benchRecords(int runs)
