@@ -22,8 +22,7 @@ int NetworkWait::wait(QNetworkReply *reply, qint64 sentAt) const
     if (reply->isFinished())
         return Finished;
 
-    const qint64 started = sentAt;
-    qint64 lastData = started;
+    qint64 lastData = sentAt;
 
     QEventLoop loop;
     // The watchdog sleeps until the first moment at which a limit can be
@@ -33,7 +32,7 @@ int NetworkWait::wait(QNetworkReply *reply, qint64 sentAt) const
     ClockTimer watchdog;
     watchdog.setSingleShot(true);
     auto armWatchdog = [&]() {
-        const qint64 deadline = qMin(started + totalLimitMs, lastData + idleLimitMs) + 1;
+        const qint64 deadline = qMin(sentAt + totalLimitMs, lastData + idleLimitMs) + 1;
         watchdog.start(int(qMax<qint64>(deadline - Clock::now(), 0)));
     };
 
@@ -64,7 +63,7 @@ int NetworkWait::wait(QNetworkReply *reply, qint64 sentAt) const
         if (reply->isFinished())
             return;
         const qint64 now = Clock::now();
-        if (now - started > totalLimitMs || now - lastData > idleLimitMs) {
+        if (now - sentAt > totalLimitMs || now - lastData > idleLimitMs) {
             // abort() emits finished; the wait must still end as a time-out.
             QObject::disconnect(finished);
             reply->abort();

@@ -211,14 +211,10 @@ void DomainListPage::buildDomainTable(int groupID, bool append, int limit)
             for (int k = 0; k < batch.size(); ++k)
                 addDomainRow(firstRow + k, g_user.domainList.at(batch.at(k)));
             domainPropertyColumn = 0;
-            // Before the first paint only the rows in view get their widgets; the
+            // Until the first paint only the rows in view get their widgets; the
             // others are made by the next batch or at the end of the build.
-            if (firstRow == 0 && !append) {
-                const LazyTableRows::Range view = LazyTableRows::inView(table);
-                makeDomainRows(view.from, view.to);
-            } else {
-                makeRowsInView();
-            }
+            onlyRowsInView = firstRow == 0 && !append;
+            makeRowsInView();
         }
         // The next build, of this or a later call, continues after the last domain
         // looked at.
@@ -226,7 +222,6 @@ void DomainListPage::buildDomainTable(int groupID, bool append, int limit)
         if (stop || i >= g_user.domainList.size())
             break;
         if (table->rowCount() > RowsBeforeYielding) {
-            onlyRowsInView = firstRow == 0 && !append;
             QCoreApplication::processEvents();
             onlyRowsInView = false;
             if (buildGeneration != generation) {
@@ -239,6 +234,7 @@ void DomainListPage::buildDomainTable(int groupID, bool append, int limit)
             i = qMin(g_user.nextDomainIndex, g_user.domainList.size());
         }
     }
+    onlyRowsInView = false;
     makeRowsInView();
     g_user.tableBuilding = 0;
     if (!append)

@@ -94,7 +94,7 @@ private:
     // The column whose cell widget carries a row's properties (the form's sample
     // rows use column 1; built rows column 0).
     int domainPropertyColumn = 1;
-    // Set while the first turn of a new table's build runs the event loop: the
+    // Set from a new table's first batch until the event loop has run once: the
     // first paint gets only the rows in view, also when the table lays itself
     // out during that paint and announces its new scroll range.
     bool onlyRowsInView = false;
