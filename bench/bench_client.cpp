@@ -15,6 +15,13 @@
 // ("bench_client child MODE ..."), so no run warms up the next. The requests the
 // raw replays send are the ones the client sent: one extra run of the client goes
 // through a recording relay first.
+//
+// On a machine with two or more cores the sandbox runs on one core and everything
+// else (the client's children and the raw replays) on another. On loopback the
+// kernel otherwise wakes the service's thread on the client's core right after
+// each request and lets it wait there until the client sleeps, so the client's
+// work between requests could never overlap the service's, as it does with any
+// service at the other end of a network.
 #include "BatchPage.h"
 #include "BatchRowGrid.h"
 #include "DeviceIdentity.h"
@@ -54,6 +61,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -116,6 +124,21 @@ public:
     qint64 paintedAtNs = 0;
     QElapsedTimer *clock = nullptr;
 
+    // Runs the event loop until the paint, or for at most timeoutMs; true once painted.
+    // A real loop, as in the program: QTest's waits sleep up to 10 ms between
+    // rounds of events, which would hold back the client's timers and paints.
+    bool wait(int timeoutMs)
+    {
+        if (painted)
+            return true;
+        QEventLoop loop;
+        quitOnPaint = &loop;
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        quitOnPaint = nullptr;
+        return painted;
+    }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -123,13 +146,25 @@ protected:
             painted = true;
             if (clock)
                 paintedAtNs = clock->nsecsElapsed();
+            if (quitOnPaint)
+                quitOnPaint->quit();
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     std::function<bool()> ready;
+    QEventLoop *quitOnPaint = nullptr;
 };
+
+// Runs the event loop for ms milliseconds, as the program's own loop would run
+// (without the wake-ups of QTest's sleeping waits).
+void runEventLoopFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 // Signs g_user in and shows the main window as the login window does, then waits
 // for the first rows of the domain table.
@@ -158,7 +193,7 @@ int childStartup(QApplication &app, bool baseline)
         plain.resize(400, 300);
         PaintWatch watch(&plain, [] { return true; });
         plain.show();
-        if (!QTest::qWaitFor([&watch] { return watch.painted; }, 10000))
+        if (!watch.wait(10000))
             return 1;
         result(QStringLiteral("seconds=%1").arg(secondsSinceProcessStart()));
         return 0;
@@ -176,7 +211,7 @@ int childStartup(QApplication &app, bool baseline)
     const double windows = steps.nsecsElapsed() / 1e9 - translations - font;
     PaintWatch watch(&w, [] { return true; });
     w.show();
-    if (!QTest::qWaitFor([&watch] { return watch.painted; }, 10000))
+    if (!watch.wait(10000))
         return 1;
     const double total = secondsSinceProcessStart();
     result(QStringLiteral("seconds=%1 before_main=%2 translations=%3 font=%4 windows=%5")
@@ -207,7 +242,7 @@ int childSignIn(const QStringList &args)
     login.findChild<QLineEdit *>(QStringLiteral("lineEdit_2"))->setText(args.value(2));
     clock.start();
     login.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
-    if (!QTest::qWaitFor([&watch] { return watch.painted; }, 120000))
+    if (!watch.wait(120000))
         return 1;
     result(QStringLiteral("seconds=%1").arg(watch.paintedAtNs / 1e9));
     return 0;
@@ -227,7 +262,7 @@ int childRecords(const QStringList &args)
     watch.clock = &clock;
     clock.start();
     name->click();
-    if (!QTest::qWaitFor([&watch] { return watch.painted; }, 300000))
+    if (!watch.wait(300000))
         return 1;
     result(QStringLiteral("seconds=%1 rows=%2 rss_before_mb=%3 rss_after_mb=%4")
                .arg(watch.paintedAtNs / 1e9)
@@ -256,7 +291,7 @@ int childSelectAll(const QStringList &args)
                       QPoint(5, g_mainWindow->ui->checkBox->height() / 2));
     clicked = true;
     // Until the table is painted with the checked rows.
-    if (!QTest::qWaitFor([&watch] { return watch.painted; }, 60000))
+    if (!watch.wait(60000))
         return 1;
     const double seconds = watch.paintedAtNs / 1e9;
     // What a bulk action would act on: every row, whether its widgets are made or not.
@@ -300,7 +335,7 @@ int childCpuQr(const QStringList &args)
         std::fflush(stdout);
         ::_exit(0);
     });
-    QTest::qWait(QuietMs + 30000);
+    runEventLoopFor(QuietMs + 30000);
     return 1;
 }
 
@@ -350,18 +385,18 @@ int childCpu(const QStringList &args, bool baseline)
     if (baseline) {
         QWidget plain;
         plain.show();
-        QTest::qWait(1000);
+        runEventLoopFor(1000);
         const double cpu = cpuSeconds();
-        QTest::qWait(QuietMs);
+        runEventLoopFor(QuietMs);
         result(QStringLiteral("cpu_percent=%1").arg((cpuSeconds() - cpu) * 100000 / QuietMs));
         return 0;
     }
     MainWindow login;
     if (!openMainWindow(args.value(0), args.value(1), args.value(2)))
         return 1;
-    QTest::qWait(1000);
+    runEventLoopFor(1000);
     double cpu = cpuSeconds();
-    QTest::qWait(QuietMs);
+    runEventLoopFor(QuietMs);
     const double idle = (cpuSeconds() - cpu) * 100000 / QuietMs;
     // A call to a service that answers after five seconds.
     g_user.apiBaseUrl = args.value(3);
@@ -599,6 +634,57 @@ void line(const char *what, const QString &client, const QString &baseline, cons
     std::fflush(stdout);
 }
 
+// The cores of the placement described at the top; none on a single-core machine.
+class CorePlacement
+{
+public:
+    static CorePlacement &instance()
+    {
+        static CorePlacement placement;
+        return placement;
+    }
+    bool separate() const { return serviceCore >= 0; }
+    QString describe() const
+    {
+        return separate() ? QStringLiteral("sandbox on core %1, client and replays on core %2")
+                                .arg(serviceCore)
+                                .arg(clientCore)
+                          : QStringLiteral("one core: sandbox, client and replays share it");
+    }
+    // Processes started from now on run on the service's core, or on the client's.
+    void serviceSide() const { runOn(serviceCore); }
+    void clientSide() const { runOn(clientCore); }
+
+private:
+    CorePlacement()
+    {
+        cpu_set_t cores;
+        CPU_ZERO(&cores);
+        if (sched_getaffinity(0, sizeof cores, &cores) != 0 || CPU_COUNT(&cores) < 2)
+            return;
+        for (int core = 0; core < CPU_SETSIZE && clientCore < 0; ++core) {
+            if (!CPU_ISSET(core, &cores))
+                continue;
+            if (serviceCore < 0)
+                serviceCore = core;
+            else
+                clientCore = core;
+        }
+    }
+    // Children inherit the mask of the thread that starts them: this one.
+    static void runOn(int core)
+    {
+        if (core < 0)
+            return;
+        cpu_set_t cores;
+        CPU_ZERO(&cores);
+        CPU_SET(core, &cores);
+        sched_setaffinity(0, sizeof cores, &cores);
+    }
+    int serviceCore = -1;
+    int clientCore = -1;
+};
+
 struct Sandbox
 {
     explicit Sandbox(const QString &seed, const QStringList &extra = {})
@@ -606,7 +692,10 @@ struct Sandbox
     { }
     bool start()
     {
-        if (!process.start())
+        CorePlacement::instance().serviceSide();
+        const bool started = process.start();
+        CorePlacement::instance().clientSide();
+        if (!started)
             return false;
         // A device the account approved, as for anyone who signs in regularly.
         return process.admin({ QStringLiteral("approve-device"), QStringLiteral("--email"),
@@ -900,6 +989,7 @@ int main(int argc, char *argv[])
         return runChild(argc, argv);
 
     QCoreApplication app(argc, argv);
+    CorePlacement::instance().clientSide();
     int runs = 3;
     QString only;
     const QStringList args = app.arguments();
@@ -914,6 +1004,7 @@ int main(int argc, char *argv[])
                     QFile f(QStringLiteral("/proc/loadavg"));
                     return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
                 }())));
+    std::printf("%s\n", qPrintable(CorePlacement::instance().describe()));
     line("figure", QStringLiteral("client"), QStringLiteral("baseline (same run)"), "target");
     auto wanted = [&only](const char *name) { return only.isEmpty() || only == QLatin1String(name); };
     if (wanted("startup"))
