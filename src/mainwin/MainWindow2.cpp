@@ -118,6 +118,8 @@ bool MainWindow2::event(QEvent *event)
             g_user.needDomainReload = true;
             g_user.needGroupReload = true;
             Clock::singleShot(PostShowDelayMs, this, [this]() { runPostShowInitialisation(); });
+            // Made while the post-show delay runs, for the domain table it builds.
+            domainList->prepareRowCells();
         }
         if (showEventCount == 1) {
             // Each batch tab starts with one input row, once per process.

@@ -330,57 +330,94 @@ void DomainListPage::makeDomainRows(int from, int to)
     }
 }
 
+DomainListPage::RowCells DomainListPage::createRowCells()
+{
+    QTableWidget *table = ui->tableWidget;
+    RowCells cells;
+    cells.nameCell = createCellWidget(table->viewport(), QMargins(8, 0, 0, 0));
+    cells.check = new QCheckBox(cells.nameCell);
+    cells.check->setMinimumWidth(20);
+    cells.check->setMaximumWidth(20);
+    cells.check->setStyleSheet(CheckStyle);
+    cells.name = new QPushButton(cells.nameCell);
+    cells.name->setStyleSheet(NameStyle);
+    cells.name->setCursor(Qt::PointingHandCursor);
+    cells.name->setMouseTracking(true);
+    cells.nameCell->layout()->addWidget(cells.check);
+    cells.nameCell->layout()->addWidget(cells.name);
+    // A click on the cell beside the check box and the name toggles the check box.
+    connect(cells.nameCell, &QPushButton::clicked, cells.check, &QCheckBox::toggle);
+
+    cells.stateCell = createCellWidget(table->viewport(), QMargins(24, 0, 0, 0));
+    cells.lock = createIconButton(cells.stateCell);
+    cells.pause = createIconButton(cells.stateCell);
+    cells.remove = createIconButton(cells.stateCell);
+    cells.remove->setToolTip(tr(" 点击删除"));
+    cells.remove->setIcon(scaledIcon(DeleteIcon, cells.remove->iconSize()));
+    for (QPushButton *button : { cells.lock, cells.pause, cells.remove })
+        static_cast<QHBoxLayout *>(cells.stateCell->layout())->addWidget(button, 0, Qt::AlignLeft);
+    return cells;
+}
+
+void DomainListPage::prepareRowCells()
+{
+    if (preparingRowCells)
+        return;
+    preparingRowCells = true;
+    QMetaObject::invokeMethod(this, &DomainListPage::prepareNextRowCells, Qt::QueuedConnection);
+}
+
+void DomainListPage::prepareNextRowCells()
+{
+    // Enough for a view full of rows; the first build makes those before its first paint.
+    const int wanted = qMin(ui->tableWidget->viewport()->height() / RowHeight + 2, FirstBuildLastRow + 1);
+    if (preparedRowCells.size() >= wanted) {
+        preparingRowCells = false;
+        return;
+    }
+    RowCells cells = createRowCells();
+    // Styled now, while the window has nothing else to do; shown, they are not
+    // styled again.
+    cells.nameCell->ensurePolished();
+    cells.stateCell->ensurePolished();
+    preparedRowCells.append(cells);
+    // One row a turn, so that paints and input are not held up.
+    QMetaObject::invokeMethod(this, &DomainListPage::prepareNextRowCells, Qt::QueuedConnection);
+}
+
 void DomainListPage::makeDomainRowWidgets(int row, const Domain &dm, bool checked)
 {
     QTableWidget *table = ui->tableWidget;
     const int domainsID = dm.domainsID;
 
-    QPushButton *nameCell = createCellWidget(table->viewport(), QMargins(8, 0, 0, 0));
-    auto *check = new QCheckBox(nameCell);
-    check->setMinimumWidth(20);
-    check->setMaximumWidth(20);
-    check->setStyleSheet(CheckStyle);
-    check->setChecked(checked);
-    auto *name = new QPushButton(PlainText::shortened(dm.domains), nameCell);
-    name->setToolTip(PlainText::toolTip(dm.domains));
-    name->setStyleSheet(NameStyle);
-    name->setCursor(Qt::PointingHandCursor);
-    name->setMouseTracking(true);
-    name->installEventFilter(window);
-    window->nameButtons.append(name);
-    nameCell->layout()->addWidget(check);
-    nameCell->layout()->addWidget(name);
-    // A click on the cell beside the check box and the name toggles the check box.
-    connect(nameCell, &QPushButton::clicked, check, &QCheckBox::toggle);
-    connect(name, &QPushButton::clicked, this, [this, domainsID]() { openDomainRecords(domainsID); });
+    const RowCells cells = preparedRowCells.isEmpty() ? createRowCells() : preparedRowCells.takeFirst();
+    cells.check->setChecked(checked);
+    cells.name->setText(PlainText::shortened(dm.domains));
+    cells.name->setToolTip(PlainText::toolTip(dm.domains));
+    cells.name->installEventFilter(window);
+    window->nameButtons.append(cells.name);
+    connect(cells.name, &QPushButton::clicked, this, [this, domainsID]() { openDomainRecords(domainsID); });
 
-    QPushButton *stateCell = createCellWidget(table->viewport(), QMargins(24, 0, 0, 0));
-    stateCell->setFixedWidth(table->columnWidth(1));
-    QPushButton *lock = createIconButton(stateCell);
-    QPushButton *pause = createIconButton(stateCell);
-    QPushButton *remove = createIconButton(stateCell);
-    showLockState(lock, dm.userLock);
-    showPauseState(pause, dm.state);
-    remove->setToolTip(tr(" 点击删除"));
-    remove->setIcon(scaledIcon(DeleteIcon, remove->iconSize()));
-    for (QPushButton *button : { lock, pause, remove })
-        static_cast<QHBoxLayout *>(stateCell->layout())->addWidget(button, 0, Qt::AlignLeft);
-    connect(lock, &QPushButton::clicked, this, [this, domainsID]() { toggleDomainLock(domainsID); });
-    connect(pause, &QPushButton::clicked, this, [this, domainsID]() { toggleDomainPause(domainsID); });
-    connect(remove, &QPushButton::clicked, this, [this, domainsID]() { deleteDomainRow(domainsID); });
+    cells.stateCell->setFixedWidth(table->columnWidth(1));
+    showLockState(cells.lock, dm.userLock);
+    showPauseState(cells.pause, dm.state);
+    connect(cells.lock, &QPushButton::clicked, this, [this, domainsID]() { toggleDomainLock(domainsID); });
+    connect(cells.pause, &QPushButton::clicked, this, [this, domainsID]() { toggleDomainPause(domainsID); });
+    connect(cells.remove, &QPushButton::clicked, this, [this, domainsID]() { deleteDomainRow(domainsID); });
 
     // The row is found again by its domain's ID; the domain itself is looked up in
     // the loaded list whenever it is needed, since the list may be reloaded while
     // a handler waits for the server.
-    nameCell->setProperty("chk1", QVariant::fromValue<QObject *>(check));
-    nameCell->setProperty("chk", QVariant::fromValue<QObject *>(check));
+    QPushButton *nameCell = cells.nameCell;
+    nameCell->setProperty("chk1", QVariant::fromValue<QObject *>(cells.check));
+    nameCell->setProperty("chk", QVariant::fromValue<QObject *>(cells.check));
     nameCell->setProperty("domainID", domainsID);
-    nameCell->setProperty("btnlock", QVariant::fromValue<QObject *>(lock));
-    nameCell->setProperty("btnPause", QVariant::fromValue<QObject *>(pause));
+    nameCell->setProperty("btnlock", QVariant::fromValue<QObject *>(cells.lock));
+    nameCell->setProperty("btnPause", QVariant::fromValue<QObject *>(cells.pause));
 
     table->item(row, 0)->setData(CellWidgetRole, QVariant::fromValue<QObject *>(nameCell));
     table->setCellWidget(row, 0, nameCell);
-    table->setCellWidget(row, 1, stateCell);
+    table->setCellWidget(row, 1, cells.stateCell);
 }
 
 QWidget *DomainListPage::domainPropertyWidget(int row) const

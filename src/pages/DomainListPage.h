@@ -8,7 +8,9 @@
 
 struct Domain;
 class ClockTimer;
+class QCheckBox;
 class QColor;
+class QPushButton;
 class QTableWidgetItem;
 
 // The domain list: the incrementally built table with its hover highlight, the
@@ -36,6 +38,10 @@ public:
     void reloadAndReselectGroup();
     // The poll's step: appends rows near the bottom, rebuilds an emptied table.
     void pollDomainTable();
+    // Makes the cell widgets of a view full of rows ahead of their domains, a row
+    // per turn of the event loop; the next builds take them first.
+    void prepareRowCells();
+    bool isPreparingRowCells() const { return preparingRowCells; }
 
     // Handlers of the form's signals (MainWindow2's by-name slots forward here).
     void on_checkBox_clicked();
@@ -67,6 +73,20 @@ private:
     void makeRowsInView();
     void makeDomainRows(int from, int to);
     void makeDomainRowWidgets(int row, const Domain &dm, bool checked);
+
+    // A row's cell widgets, hidden in the viewport until a row takes them.
+    struct RowCells
+    {
+        QPushButton *nameCell = nullptr;
+        QCheckBox *check = nullptr;
+        QPushButton *name = nullptr;
+        QPushButton *stateCell = nullptr;
+        QPushButton *lock = nullptr;
+        QPushButton *pause = nullptr;
+        QPushButton *remove = nullptr;
+    };
+    RowCells createRowCells();
+    void prepareNextRowCells();
     QWidget *domainPropertyWidget(int row) const;
     int rowDomainID(int row) const;
     bool isRowChecked(int row) const;
@@ -98,4 +118,7 @@ private:
     // first paint gets only the rows in view, also when the table lays itself
     // out during that paint and announces its new scroll range.
     bool onlyRowsInView = false;
+    // Made by prepareRowCells, taken from the front.
+    QList<RowCells> preparedRowCells;
+    bool preparingRowCells = false;
 };

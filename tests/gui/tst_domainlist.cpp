@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QtTest>
@@ -19,6 +20,7 @@ private slots:
     void cleanup();
 
     void firstBuildShowsThirtyOneRowsAndScrollingAppendsTheRest();
+    void preparedRowsMatchFreshOnes();
     void selectAllAsksBeforeLoadingEverything_data();
     void selectAllAsksBeforeLoadingEverything();
     void overtakenBuildLeavesOnlyTheNewRows_data();
@@ -76,6 +78,80 @@ void TestDomainList::firstBuildShowsThirtyOneRowsAndScrollingAppendsTheRest()
     fx.window->domainListPage()->pollDomainTable();
     fx.window->domainListPage()->pollDomainTable();
     QCOMPARE(fx.rows(), 100);
+}
+
+// The first rows of a build take cell widgets made ahead of time; they must look
+// and act like the rows made on the spot further down.
+void TestDomainList::preparedRowsMatchFreshOnes()
+{
+    QVERIFY(fx.start(QStringLiteral("large:100")));
+    DomainListPage *page = fx.window->domainListPage();
+    QTableWidget *table = fx.ui()->tableWidget;
+    page->prepareRowCells();
+    QVERIFY(QTest::qWaitFor([page] { return !page->isPreparingRowCells(); }, 5000));
+    QList<QPointer<QWidget>> prepared;
+    for (QWidget *child : table->viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->isHidden() && qobject_cast<QPushButton *>(child))
+            prepared << child;
+    }
+    QVERIFY(prepared.size() >= 4);
+
+    page->buildDomainTable(0, false, 0);
+    QVERIFY(fx.waitForBuild());
+    QVERIFY(prepared.contains(table->cellWidget(0, 0)));
+    QVERIFY(prepared.contains(table->cellWidget(0, 1)));
+    const int freshRow = fx.rows() - 1;
+    QWidget *freshCell = fx.cell(freshRow);
+    QVERIFY(freshCell);
+    QVERIFY(!prepared.contains(freshCell));
+    QCoreApplication::processEvents();
+
+    // What each row shows and how, from its two cells.
+    using Aspect = std::function<QVariant(QWidget *, QWidget *)>;
+    const QList<QPair<const char *, Aspect>> aspects = {
+        { "cell sizes",
+          [](QWidget *name, QWidget *state) {
+              return QVariant(QList<QVariant> { name->size(), state->size() });
+          } },
+        { "cell sheets",
+          [](QWidget *name, QWidget *state) { return QVariant(name->styleSheet() + state->styleSheet()); } },
+        { "check box",
+          [](QWidget *name, QWidget *) {
+              auto *check = name->findChild<QCheckBox *>();
+              return QVariant(QList<QVariant> { check->geometry(), check->styleSheet(), check->isVisible() });
+          } },
+        { "name button",
+          [](QWidget *name, QWidget *) {
+              auto *button = name->findChild<QPushButton *>();
+              return QVariant(QList<QVariant> { button->geometry().x(), button->height(),
+                                                button->styleSheet(), int(button->cursor().shape()),
+                                                button->hasMouseTracking(), button->isVisible() });
+          } },
+        { "state buttons",
+          [](QWidget *, QWidget *state) {
+              QList<QVariant> parts;
+              for (QPushButton *b : state->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly))
+                  parts << b->geometry() << b->iconSize() << b->isFlat() << int(b->cursor().shape())
+                        << b->icon().isNull() << b->isVisible();
+              parts << state->findChildren<QPushButton *>().last()->toolTip();
+              return QVariant(parts);
+          } },
+    };
+    for (const auto &aspect : aspects) {
+        const QVariant preparedRow = aspect.second(table->cellWidget(0, 0), table->cellWidget(0, 1));
+        const QVariant freshRowSeen
+            = aspect.second(table->cellWidget(freshRow, 0), table->cellWidget(freshRow, 1));
+        QVERIFY2(preparedRow == freshRowSeen, aspect.first);
+    }
+
+    // Both toggle their check box from the cell and carry their own domain.
+    for (int row : { 0, freshRow }) {
+        QCOMPARE(fx.cell(row)->findChild<QPushButton *>()->text(), fx.nameAt(row));
+        QCOMPARE(fx.domainIdAt(row), g_user.domainList.at(row).domainsID);
+        QVERIFY(!fx.checkAt(row)->isChecked());
+        static_cast<QPushButton *>(fx.cell(row))->click();
+        QVERIFY(fx.checkAt(row)->isChecked());
+    }
 }
 
 void TestDomainList::selectAllAsksBeforeLoadingEverything_data()
