@@ -43,8 +43,10 @@ MainWindow::MainWindow(QWidget *parent)
     // The service client asks its questions through the program's message box.
     User::setBoxHandler(&MsgBox::ask);
 
-    ui->setupUi(this);
+    // Before the form: changing the flags of a window re-parents it, which walks
+    // every widget already in it.
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    ui->setupUi(this);
     installEventFilter(this);
 
     ui->lineEdit->setFocus();

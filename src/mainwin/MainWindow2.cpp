@@ -34,6 +34,9 @@ MainWindow2::MainWindow2(QWidget *parent)
     : QMainWindow(parent)
     , ui(new MainWindow2Form)
 {
+    // Before the form: changing the flags of a window re-parents it, which walks
+    // every widget already in it.
+    setWindowFlags((windowFlags() ^ Qt::WindowTitleHint) | Qt::FramelessWindowHint);
     ui->setupUi(this);
     domainList = new DomainListPage(this, ui);
     groups = new GroupPage(this, ui);
@@ -45,7 +48,6 @@ MainWindow2::MainWindow2(QWidget *parent)
     lines = new LineMenu(this);
     messages = new MessagePage(this, ui);
     account = new AccountPage(this, ui);
-    setWindowFlags((windowFlags() ^ Qt::WindowTitleHint) | Qt::FramelessWindowHint);
     setUpInitialState();
     createOverlays();
 
