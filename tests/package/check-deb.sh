@@ -19,6 +19,8 @@ if [ $# -ne 1 ]; then
 fi
 build=$(realpath "$1")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=tests/support/xvfb.sh
+source "$source_dir/tests/support/xvfb.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/zonary-package-test.XXXXXX")
 pids=()
 failures=0
@@ -177,20 +179,13 @@ fi
 
 # An X server: the login window is mapped, and the window manager can match it
 # to the desktop entry through its WM_CLASS.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-display=""
-for _ in $(seq 1 100); do
-    display=$(cat "$work/display" 2>/dev/null || true)
-    [ -n "$display" ] && break
-    sleep 0.1
-done
-if [ -z "$display" ]; then
-    fail "Xvfb did not start:"
-    cat "$work/xvfb.log" >&2
+if ! zonary_start_xvfb "$work"; then
+    pids+=("$ZONARY_XVFB_PID")
+    fail "Xvfb did not start"
 else
-    export DISPLAY=":$display"
-    "${client_env[@]}" DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$exec_program" >"$work/xcb.log" 2>&1 &
+    pids+=("$ZONARY_XVFB_PID")
+    export DISPLAY="$ZONARY_XVFB_DISPLAY"
+    "${client_env[@]}" DISPLAY="$ZONARY_XVFB_DISPLAY" QT_QPA_PLATFORM=xcb "$exec_program" >"$work/xcb.log" 2>&1 &
     client=$!
     pids+=("$client")
     window=""

@@ -25,6 +25,8 @@ sandbox=$(realpath "$2")
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=scripts/lib/demo-sandbox.sh
 source "$source_dir/scripts/lib/demo-sandbox.sh"
+# shellcheck source=tests/support/xvfb.sh
+source "$source_dir/tests/support/xvfb.sh"
 
 for tool in Xvfb xdotool xwininfo curl; do
     if ! command -v "$tool" >/dev/null; then
@@ -93,16 +95,12 @@ port=$ZONARY_SANDBOX_PORT
 base="http://127.0.0.1:$port"
 
 # ---- an X server
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-display=""
-for _ in $(seq 1 100); do
-    display=$(cat "$work/display" 2>/dev/null || true)
-    [ -n "$display" ] && break
-    sleep 0.1
-done
-[ -n "$display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$display"
+if ! zonary_start_xvfb "$work"; then
+    pids+=("$ZONARY_XVFB_PID")
+    fail "Xvfb did not start"
+fi
+pids+=("$ZONARY_XVFB_PID")
+export DISPLAY="$ZONARY_XVFB_DISPLAY"
 
 # ---- the client, with scripts/run's environment and nothing of the user's
 (
