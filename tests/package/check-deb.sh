@@ -180,7 +180,6 @@ fi
 # An X server: the login window is mapped, and the window manager can match it
 # to the desktop entry through its WM_CLASS.
 if ! zonary_start_xvfb "$work"; then
-    pids+=("$ZONARY_XVFB_PID")
     fail "Xvfb did not start"
 else
     pids+=("$ZONARY_XVFB_PID")

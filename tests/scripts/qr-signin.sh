@@ -95,10 +95,7 @@ port=$ZONARY_SANDBOX_PORT
 base="http://127.0.0.1:$port"
 
 # ---- an X server
-if ! zonary_start_xvfb "$work"; then
-    pids+=("$ZONARY_XVFB_PID")
-    fail "Xvfb did not start"
-fi
+zonary_start_xvfb "$work" || fail "Xvfb did not start"
 pids+=("$ZONARY_XVFB_PID")
 export DISPLAY="$ZONARY_XVFB_DISPLAY"
 

@@ -6,7 +6,8 @@
 # and ZONARY_XVFB_PID (the caller stops it). Xvfb reports its display number once
 # it has claimed one; a server that reported a number and still refuses clients
 # (seen once under a parallel test run) is stopped and replaced, up to three
-# times. Returns 1, with Xvfb's messages on stderr, when none would serve.
+# times. Returns 1, with Xvfb's messages on stderr and no server left running,
+# when none would serve.
 
 zonary_start_xvfb() {
     local work=$1 attempt number _
