@@ -198,6 +198,9 @@ void HttpResponseParser::beginBody()
         contentLength = length.toLongLong();
         framing = Framing::Length;
         bodyLeft = contentLength;
+        // The body announced is kept in one allocation; a size that lies costs at
+        // most this much.
+        body.reserve(int(qMin<qint64>(contentLength, 1 << 20)));
         if (bodyLeft == 0)
             currentState = State::Done;
         return;

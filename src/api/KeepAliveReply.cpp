@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QSslSocket>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -184,6 +185,11 @@ qint64 KeepAliveReply::bytesAvailable() const
     return received.size() + QNetworkReply::bytesAvailable();
 }
 
+QByteArray KeepAliveReply::takeReceived()
+{
+    return std::exchange(received, QByteArray());
+}
+
 qint64 KeepAliveReply::readData(char *data, qint64 maxSize)
 {
     if (received.isEmpty())
@@ -249,18 +255,25 @@ void KeepAliveReply::readResponse()
 {
     if (!socket || isFinished())
         return;
-    const QByteArray bytes = socket->readAll();
-    if (bytes.isEmpty())
-        return;
-    bytesReceived += bytes.size();
-    const qint64 used = parser.feed(bytes);
-    // Bytes beyond the one response make the connection unfit for another.
-    if (used < bytes.size())
-        closeAfterwards = true;
-    if (parser.hasFailed()) {
-        failExchange(ProtocolFailure, QStringLiteral("The server's reply is not HTTP"));
-        return;
+    // Through a buffer on the stack: reading costs no allocation of its own, only
+    // the parser's copy of the body.
+    char chunk[16 * 1024];
+    qint64 size = 0;
+    bool any = false;
+    while ((size = socket->read(chunk, sizeof chunk)) > 0) {
+        any = true;
+        bytesReceived += size;
+        const qint64 used = parser.feed(chunk, size);
+        // Bytes beyond the one response make the connection unfit for another.
+        if (used < size)
+            closeAfterwards = true;
+        if (parser.hasFailed()) {
+            failExchange(ProtocolFailure, QStringLiteral("The server's reply is not HTTP"));
+            return;
+        }
     }
+    if (!any)
+        return;
     if (parser.headComplete() && !headAnnounced) {
         announceHead();
         if (isFinished())

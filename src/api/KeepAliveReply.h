@@ -28,6 +28,8 @@ public:
 
     void abort() override;
     qint64 bytesAvailable() const override;
+    // Everything received and not read yet, handed over without a copy.
+    QByteArray takeReceived();
     bool isSequential() const override { return true; }
 
 protected:

@@ -38,7 +38,13 @@ Domain User::domainFromJson(const QJsonObject &entry)
     domain.groupID = decimalText(entry.value(QLatin1String("groupID")));
     domain.nsGroupID = jsonInt(entry.value(QLatin1String("nsGroupID")), 100);
     domain.domains = entry.value(QLatin1String("domains")).toString();
-    domain.json = entry;
+    // Copied key by key rather than shared. The entry's storage was allocated while
+    // the reply was parsed, with the next request still waiting to go out; kept,
+    // every page would grow the heap at that moment. Copied here, while the
+    // service works on the next page, the page is freed afterwards and the next
+    // reply is parsed into its memory.
+    for (auto it = entry.begin(); it != entry.end(); ++it)
+        domain.json.insert(it.key(), it.value());
     domain.taocan.nsGroupID = domain.nsGroupID;
     domain.recordsStale = true;
     getTaoCanView(&domain.taocan);
@@ -96,10 +102,11 @@ int User::getDomain()
     const qint64 firstPageSize = qMax(jsonField(data, "data").toArray().size(), 1);
     const qint64 impliedPages = (qint64(total) + firstPageSize - 1) / firstPageSize;
     QSet<int> knownIDs;
+    knownIDs.reserve(qMin(total, mostDomains));
     int pagesRead = 0;
     bool limited = false;
     for (;;) {
-        const QVector<QJsonObject> fresh = newDomainEntries(jsonField(data, "data").toArray(), knownIDs);
+        QVector<QJsonObject> fresh = newDomainEntries(jsonField(data, "data").toArray(), knownIDs);
         ++pagesRead;
         const int listed = domainList.size() + fresh.size();
         // A page without new domains would only be followed by more of the same.
@@ -115,8 +122,11 @@ int User::getDomain()
         SentCall nextPage;
         if (more && planLinesKnown(fresh))
             nextPage = sendAPI(endpoints.getDomain, post);
-        for (const QJsonObject &entry : fresh)
+        for (const QJsonObject &entry : qAsConst(fresh))
             domainList.append(domainFromJson(entry));
+        // Done with the page: its memory is free for the next one.
+        fresh = {};
+        data = QJsonValue();
         if (!more)
             break;
         if (!nextPage.reply)

@@ -1,5 +1,6 @@
 #include "Clock.h"
 #include "KeepAliveNetworkManager.h"
+#include "KeepAliveReply.h"
 #include "NetworkWait.h"
 #include "TlsPolicy.h"
 #include "User.h"
@@ -46,11 +47,15 @@ QString fillMessage(const QString &message, int code)
     return message.arg(code);
 }
 
-// Everything the reply brought. What it says it has ready is taken in one piece
-// (reading all in fixed-size steps grows and copies the buffer), then whatever
-// it did not count.
+// Everything the reply brought. A reply of our own manager hands over what it
+// holds without a copy. Any other reply: what it says it has ready is taken in
+// one piece (reading all in fixed-size steps grows and copies the buffer), then
+// whatever it did not count.
 QByteArray replyBody(QNetworkReply *reply)
 {
+    auto *keepAlive = qobject_cast<KeepAliveReply *>(reply);
+    if (keepAlive && keepAlive->QNetworkReply::bytesAvailable() == 0)
+        return keepAlive->takeReceived();
     const qint64 ready = reply->bytesAvailable();
     QByteArray body = ready > 0 ? reply->read(ready) : QByteArray();
     body += reply->readAll();
@@ -160,6 +165,8 @@ bool User::doAPI(const QString &api, const PostMap &post)
 
 bool User::readEnvelope(const QByteArray &bytes, QJsonValue &res, int *resCode)
 {
+    // Freed first, so that the new text can take the old text's memory.
+    lastReply.clear();
     lastReply = QString::fromUtf8(bytes);
     // Bytes that are not UTF-8 are read as the text they were shown as, with
     // replacement characters; text that decoded cleanly is parsed as it came.

@@ -189,12 +189,19 @@ void DomainsTest::readsEntryFields()
 {
     QJsonObject numericID = domainEntry(0, "numeric.com");
     numericID.insert("domainsID", 77);
+    // Fields the client does not read still come along in `json`, of every kind.
+    QJsonObject full = domainEntry(5, "a.com", 9, QString("300"));
+    full.insert("remark", QStringLiteral("备注 \"quoted\""));
+    full.insert("ttl", 600);
+    full.insert("ratio", 1.5);
+    full.insert("verified", true);
+    full.insert("expires", QJsonValue::Null);
+    full.insert("tags", QJsonArray { "a", 1, QJsonObject { { "deep", false } } });
+    full.insert("owner", QJsonObject { { "id", 3 }, { "name", "x" } });
     server.enqueue(
         "/api/domain/list/",
-        Reply::envelope(0,
-                        listPage("3",
-                                 { domainEntry(5, "a.com", 9, QString("300")),
-                                   domainEntry(6, "noplan.com", 0, QJsonValue::Undefined), numericID })));
+        Reply::envelope(
+            0, listPage("3", { full, domainEntry(6, "noplan.com", 0, QJsonValue::Undefined), numericID })));
     QCOMPARE(g_user.getDomain(), 3);
 
     const Domain &a = g_user.domainList.at(0);
@@ -205,7 +212,7 @@ void DomainsTest::readsEntryFields()
     QCOMPARE(a.nsGroupID, 300);
     QCOMPARE(a.taocan.nsGroupID, 300);
     QVERIFY(a.recordsStale);
-    QCOMPARE(a.json.value("domains").toString(), QStringLiteral("a.com"));
+    QCOMPARE(a.json, full);
     QCOMPARE(a.taocan.views.size(), 2); // 默认 and 电信 with 北京电信 below it
 
     const Domain &noPlan = g_user.domainList.at(1);

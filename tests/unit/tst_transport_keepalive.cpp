@@ -42,6 +42,8 @@ private slots:
     void requestLostOnKeptConnection();
     void partAnswerIsNotSentAgain();
     void connectionsPerServer();
+    void repliesOfAnySizeArriveWhole_data();
+    void repliesOfAnySizeArriveWhole();
 
 private:
     ScriptedServer server;
@@ -207,4 +209,40 @@ void TransportKeepAliveTest::connectionsPerServer()
 }
 
 QTEST_MAIN(TransportKeepAliveTest)
+void TransportKeepAliveTest::repliesOfAnySizeArriveWhole_data()
+{
+    QTest::addColumn<int>("textSize");
+    QTest::addColumn<bool>("withLength");
+    // Around the size the transport reads in one step, and well beyond it.
+    for (int size : { 10, 16 * 1024 - 40, 16 * 1024, 16 * 1024 + 1, 200 * 1024 }) {
+        QTest::addRow("%d bytes, with length", size) << size << true;
+        QTest::addRow("%d bytes, until closed", size) << size << false;
+    }
+}
+
+void TransportKeepAliveTest::repliesOfAnySizeArriveWhole()
+{
+    QFETCH(int, textSize);
+    QFETCH(bool, withLength);
+    QByteArray text(textSize, 'x');
+    // Something different at every kilobyte, so that a piece lost, doubled or
+    // out of order shows.
+    for (int i = 0; i < textSize; i += 1024)
+        text[i] = char('a' + (i / 1024) % 26);
+    const QByteArray body = R"({"code":0,"data":{"text":")" + text + R"("}})";
+    Reply reply = Reply::json(body).keepingConnection();
+    if (!withLength)
+        reply = Reply::json(body).withoutLength();
+    server.enqueue("/api/big/", reply);
+    server.setDefaultReply(kept());
+
+    QJsonValue data;
+    QVERIFY(g_user.doAPI(QStringLiteral("/api/big/"), PostMap(), data));
+    QCOMPARE(data.toObject().value("text").toString().toLatin1(), text);
+    QCOMPARE(g_user.lastReply, QString::fromLatin1(body));
+    // A reply framed by its length leaves the connection for the next call.
+    QVERIFY(call("/api/next/"));
+    QCOMPARE(server.connectionCount(), withLength ? 1 : 2);
+}
+
 #include "tst_transport_keepalive.moc"
