@@ -2,6 +2,7 @@
 
 #include "DMsg.h"
 #include "Domain.h"
+#include "DomainPageScan.h"
 #include "EndpointTable.h"
 #include "EntityRef.h"
 #include "Group.h"
@@ -190,12 +191,16 @@ private:
     // reads the answer exactly as doAPI does.
     SentCall sendAPI(const QString &api, PostMap post, bool hasTimeStamp = true);
     bool receiveAPI(SentCall call, QJsonValue &res, int *resCode = nullptr);
+    // The first part of receiveAPI: the wait and the transport's checks, up to
+    // the reply's bytes, which readEnvelope then reads.
+    bool receiveBody(SentCall call, QByteArray &body);
 
     QNetworkAccessManager *injectedManager = nullptr;
     void fillCodeTables();
     Domain domainFromJson(const QJsonObject &entry);
-    QVector<QJsonObject> newDomainEntries(const QJsonArray &entries, QSet<int> &knownIDs) const;
-    bool planLinesKnown(const QVector<QJsonObject> &entries) const;
+    QVector<int> newEntryIndexes(const QVector<DomainPageScan::Entry> &entries, QSet<int> &knownIDs) const;
+    bool planLinesKnown(const QVector<DomainPageScan::Entry> &entries, const QVector<int> &fresh) const;
+    void readDomains(const QJsonValue &page, const QVector<int> &fresh);
     bool domainAction(const QString &path, const QString &domain);
     int domainIndex(const QString &domain) const;
     Record recordFromJson(Domain *dm, const QJsonObject &entry);

@@ -1,3 +1,4 @@
+#include "DomainPageScan.h"
 #include "User.h"
 
 #include <QJsonArray>
@@ -5,6 +6,7 @@
 #include <QSet>
 #include <QVector>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -27,6 +29,13 @@ Group groupFromJson(const QJsonValue &entry)
 } // namespace
 
 // ---- loading domains
+
+void User::readDomains(const QJsonValue &page, const QVector<int> &fresh)
+{
+    const QJsonArray list = jsonField(page, "data").toArray();
+    for (const int index : fresh)
+        domainList.append(domainFromJson(list.at(index).toObject()));
+}
 
 Domain User::domainFromJson(const QJsonObject &entry)
 {
@@ -51,31 +60,30 @@ Domain User::domainFromJson(const QJsonObject &entry)
     return domain;
 }
 
-QVector<QJsonObject> User::newDomainEntries(const QJsonArray &entries, QSet<int> &knownIDs) const
+QVector<int> User::newEntryIndexes(const QVector<DomainPageScan::Entry> &entries, QSet<int> &knownIDs) const
 {
-    QVector<QJsonObject> fresh;
+    QVector<int> fresh;
     fresh.reserve(entries.size());
-    for (const QJsonValue &entry : entries) {
+    for (int index = 0; index < entries.size(); ++index) {
         if (domainList.size() + fresh.size() >= mostDomains)
             break;
-        const QJsonObject object = entry.toObject();
-        const int id = decimalText(object.value(QLatin1String("domainsID")));
+        const int id = entries.at(index).domainsID;
         // A page that repeats domains already read adds nothing.
         if (knownIDs.contains(id))
             continue;
         knownIDs.insert(id);
-        fresh.append(object);
+        fresh.append(index);
     }
     return fresh;
 }
 
 // Whether reading these entries needs no request: their plans' lines are known.
-bool User::planLinesKnown(const QVector<QJsonObject> &entries) const
+bool User::planLinesKnown(const QVector<DomainPageScan::Entry> &entries, const QVector<int> &fresh) const
 {
     if (allViews.isEmpty())
-        return entries.isEmpty();
-    for (const QJsonObject &entry : entries) {
-        const int plan = jsonInt(entry.value(QLatin1String("nsGroupID")), 100);
+        return fresh.isEmpty();
+    for (const int index : fresh) {
+        const int plan = entries.at(index).nsGroupID;
         const bool known = std::any_of(planViews.begin(), planViews.end(),
                                        [plan](const TaoCan &cached) { return cached.nsGroupID == plan; });
         if (!known)
@@ -103,10 +111,13 @@ int User::getDomain()
     const qint64 impliedPages = (qint64(total) + firstPageSize - 1) / firstPageSize;
     QSet<int> knownIDs;
     knownIDs.reserve(qMin(total, mostDomains));
+    QVector<DomainPageScan::Entry> entries = DomainPageScan::entriesOf(data);
+    // The reply of a page that was scanned but not read in full yet.
+    QByteArray scannedReply;
     int pagesRead = 0;
     bool limited = false;
     for (;;) {
-        QVector<QJsonObject> fresh = newDomainEntries(jsonField(data, "data").toArray(), knownIDs);
+        const QVector<int> fresh = newEntryIndexes(entries, knownIDs);
         ++pagesRead;
         const int listed = domainList.size() + fresh.size();
         // A page without new domains would only be followed by more of the same.
@@ -120,19 +131,32 @@ int User::getDomain()
         // then happens while the service answers. Not when reading them asks for
         // their plans' lines: those requests come first, as they always have.
         SentCall nextPage;
-        if (more && planLinesKnown(fresh))
+        if (more && planLinesKnown(entries, fresh))
             nextPage = sendAPI(endpoints.getDomain, post);
-        for (const QJsonObject &entry : qAsConst(fresh))
-            domainList.append(domainFromJson(entry));
+        // A scanned page is read in full only now; the scan found what this read
+        // finds, a reply with code 0 and these entries.
+        if (!scannedReply.isNull() && !readEnvelope(std::exchange(scannedReply, QByteArray()), data, nullptr))
+            break;
+        readDomains(data, fresh);
         // Done with the page: its memory is free for the next one.
-        fresh = {};
         data = QJsonValue();
         if (!more)
             break;
         if (!nextPage.reply)
             nextPage = sendAPI(endpoints.getDomain, post);
-        if (!receiveAPI(std::move(nextPage), data))
+        QByteArray reply;
+        if (!receiveBody(std::move(nextPage), reply))
             break;
+        // A page in the plain form is scanned, which takes a fraction of parsing
+        // it, and the next page can be asked for right away. Any other is read in
+        // full first, as a call's reply always is.
+        if (DomainPageScan::scan(reply, entries)) {
+            scannedReply = std::move(reply);
+            continue;
+        }
+        if (!readEnvelope(reply, data, nullptr))
+            break;
+        entries = DomainPageScan::entriesOf(data);
     }
     if (limited) {
         lastError = QString::fromUtf8(domainLimitText).arg(domainList.size());

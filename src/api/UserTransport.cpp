@@ -136,11 +136,17 @@ User::SentCall User::sendAPI(const QString &api, PostMap post, bool hasTimeStamp
 
 bool User::receiveAPI(SentCall call, QJsonValue &res, int *resCode)
 {
+    if (resCode)
+        *resCode = -2;
+    QByteArray body;
+    return receiveBody(std::move(call), body) && readEnvelope(body, res, resCode);
+}
+
+bool User::receiveBody(SentCall call, QByteArray &body)
+{
     lastError.clear();
     // A failure of this call must not replay the refusal of an earlier one.
     lastCode = 0;
-    if (resCode)
-        *resCode = -2;
     const std::unique_ptr<QNetworkReply, ReplyDeleter> reply = std::move(call.reply);
     const int waitResult = NetworkWait().wait(reply.get(), call.sentAt);
     if (waitResult == NetworkWait::TimedOut)
@@ -154,7 +160,8 @@ bool User::receiveAPI(SentCall call, QJsonValue &res, int *resCode)
                                  .arg(int(reply->error()))
                                  .arg(networkErrorName(reply->error())));
     }
-    return readEnvelope(replyBody(reply.get()), res, resCode);
+    body = replyBody(reply.get());
+    return true;
 }
 
 bool User::doAPI(const QString &api, const PostMap &post)

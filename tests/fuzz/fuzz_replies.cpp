@@ -1,9 +1,11 @@
 // Feeds arbitrary bytes to the client as the service's reply to every request of
 // one operation (sign-in, domain list with its lines, groups, records, messages,
 // a message's body, batch deletions, the version check, the device check), or as
-// the QR sign-in's page and status reply. The first byte chooses the operation;
+// the QR sign-in's page and status reply; or checks that a domain-list page the
+// quick scan reads is read the same by the full read. The first byte chooses the operation;
 // the rest is the reply. The fake service sits
 // at the network edge: a network manager whose replies carry the input.
+#include "DomainPageScan.h"
 #include "QrConnectPage.h"
 #include "User.h"
 
@@ -12,6 +14,7 @@
 #include <QNetworkReply>
 #include <QTimer>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -123,6 +126,16 @@ void runOperation(int operation)
         QrConnectPage::status(page);
         break;
     }
+    case 9: {
+        QVector<DomainPageScan::Entry> scanned;
+        if (!DomainPageScan::scan(currentReply, scanned))
+            break;
+        QJsonValue page;
+        if (!g_user.doAPI(QStringLiteral("/api/domain/list/"), PostMap(), page)
+            || DomainPageScan::entriesOf(page) != scanned)
+            std::abort();
+        break;
+    }
     default:
         break;
     }
@@ -148,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     g_user.resetSession();
     g_user.apiBaseUrl = QStringLiteral("http://127.0.0.1:9");
     g_user.siteBaseUrl = QStringLiteral("http://127.0.0.1:9");
-    runOperation(data[0] % 9);
+    runOperation(data[0] % 10);
     // Replies the transport let go of are deleted here.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;

@@ -1,6 +1,7 @@
 // Domain and group calls: paged loading, changes, batch deletion and the
 // lookups on the loaded lists.
 #include "ApiFixture.h"
+#include "DomainPageScan.h"
 #include "ModalBoxHelper.h"
 #include "ScriptedServer.h"
 #include "User.h"
@@ -8,6 +9,16 @@
 #include <QtTest>
 
 namespace {
+
+// Pages in the plain form the service sends, which the client scans to ask for
+// the next page early, or with a field in every entry that makes it read each
+// page in full first. Both must load the same domains with the same requests.
+bool plainPages = true;
+
+const char *formName(bool plain)
+{
+    return plain ? "plain" : "read in full";
+}
 
 QJsonObject domainEntry(int id, const QString &name, int groupID = 0, const QJsonValue &plan = QString("200"))
 {
@@ -19,6 +30,8 @@ QJsonObject domainEntry(int id, const QString &name, int groupID = 0, const QJso
                         { "groupID", QString::number(groupID) } };
     if (!plan.isUndefined())
         entry.insert("nsGroupID", plan);
+    if (!plainPages)
+        entry.insert("remark", QStringLiteral("a \"quoted\" note")); // sent with escapes
     return entry;
 }
 
@@ -58,13 +71,16 @@ class DomainsTest : public QObject
 
 private slots:
     void init();
+    void loadsAllPages_data();
     void loadsAllPages();
+    void pagesOfBothFormsAreScannedOrNot();
     void listReplies_data();
     void listReplies();
     void readsEntryFields();
     void decimalTextFields_data();
     void decimalTextFields();
     void lineRequestsAreCached();
+    void pagesAndLineRequestsKeepTheirOrder_data();
     void pagesAndLineRequestsKeepTheirOrder();
     void addDomainSendsEachName();
     void addDomainDefaultsAndResult();
@@ -84,6 +100,7 @@ private:
 
 void DomainsTest::init()
 {
+    plainPages = true;
     server.reset();
     ApiFixture::resetUser(server);
     ApiFixture::routeLines(server);
@@ -97,8 +114,17 @@ void DomainsTest::loadTwoDomains()
     QCOMPARE(g_user.getDomain(), 2);
 }
 
+void DomainsTest::loadsAllPages_data()
+{
+    QTest::addColumn<bool>("plain");
+    for (const bool plain : { true, false })
+        QTest::newRow(formName(plain)) << plain;
+}
+
 void DomainsTest::loadsAllPages()
 {
+    QFETCH(bool, plain);
+    plainPages = plain;
     server.setHandler(domainListing(120));
     QCOMPARE(g_user.getDomain(), 120);
     QCOMPARE(g_user.domainList.size(), 120);
@@ -107,62 +133,81 @@ void DomainsTest::loadsAllPages()
     QCOMPARE(pageFields(server.requestsTo("/api/domain/list/")), (QStringList { "none/50", "2/50", "3/50" }));
 }
 
+void DomainsTest::pagesOfBothFormsAreScannedOrNot()
+{
+    // The two forms the tests above use are the two ways of reading a page.
+    for (const bool plain : { true, false }) {
+        plainPages = plain;
+        const QByteArray page
+            = Reply::envelope(0, listPage("2", { domainEntry(1, "a.com"), domainEntry(2, "b.com", 0, 300) }))
+                  .body;
+        QVector<DomainPageScan::Entry> entries;
+        QCOMPARE(DomainPageScan::scan(page, entries), plain);
+        if (plain)
+            QCOMPARE(entries, (QVector<DomainPageScan::Entry> { { 1, 200 }, { 2, 300 } }));
+    }
+}
+
 void DomainsTest::listReplies_data()
 {
     QTest::addColumn<QList<Reply>>("pages");
     QTest::addColumn<int>("result");
     QTest::addColumn<QStringList>("names"); // domainList afterwards
     QTest::addColumn<int>("requests");
+    for (const bool plain : { true, false }) {
+        plainPages = plain;
 
-    const QJsonArray fifty = [] {
-        QJsonArray a;
-        for (int i = 1; i <= 50; ++i)
-            a.append(domainEntry(i, QStringLiteral("p%1.com").arg(i)));
-        return a;
-    }();
-    const QStringList fiftyNames = [] {
-        QStringList n;
-        for (int i = 1; i <= 50; ++i)
-            n.append(QStringLiteral("p%1.com").arg(i));
-        return n;
-    }();
+        const QJsonArray fifty = [] {
+            QJsonArray a;
+            for (int i = 1; i <= 50; ++i)
+                a.append(domainEntry(i, QStringLiteral("p%1.com").arg(i)));
+            return a;
+        }();
+        const QStringList fiftyNames = [] {
+            QStringList n;
+            for (int i = 1; i <= 50; ++i)
+                n.append(QStringLiteral("p%1.com").arg(i));
+            return n;
+        }();
 
-    QTest::newRow("recordCount 0 empties the list")
-        << QList<Reply> { Reply::envelope(0, listPage("0", {})) } << 0 << QStringList() << 1;
-    QTest::newRow("failed first page keeps the list")
-        << QList<Reply> { Reply::envelope(2, QJsonValue(), "失败") } << 0
-        << QStringList { "old.com", "older.com" } << 1;
-    QTest::newRow("recordCount as a number reads 0")
-        << QList<Reply> { Reply::envelope(0, QJsonObject { { "recordCount", 1 }, { "data", fifty } }) } << 0
-        << QStringList() << 1;
-    QTest::newRow("failed later page keeps what was read")
-        << QList<Reply> { Reply::envelope(0, listPage("80", fifty)),
-                          Reply::envelope(2, QJsonValue(), "失败") }
-        << 80 << fiftyNames << 2;
-    QTest::newRow("page without new domains ends the loading")
-        << QList<Reply> { Reply::envelope(0, listPage("80", fifty)), Reply::envelope(0, listPage("80", {})),
-                          Reply::envelope(0, listPage("80", {})) }
-        << 80 << fiftyNames << 2;
-    QTest::newRow("repeated page ends the loading")
-        << QList<Reply> { Reply::envelope(0, listPage("150", fifty)),
-                          Reply::envelope(0, listPage("150", fifty)),
-                          Reply::envelope(0, listPage("150", fifty)) }
-        << 150 << fiftyNames << 2;
-    const QJsonArray longerPage = [] {
-        QJsonArray a;
+        QTest::addRow("%s: recordCount 0 empties the list", formName(plain))
+            << QList<Reply> { Reply::envelope(0, listPage("0", {})) } << 0 << QStringList() << 1;
+        QTest::addRow("%s: failed first page keeps the list", formName(plain))
+            << QList<Reply> { Reply::envelope(2, QJsonValue(), "失败") } << 0
+            << QStringList { "old.com", "older.com" } << 1;
+        QTest::addRow("%s: recordCount as a number reads 0", formName(plain))
+            << QList<Reply> { Reply::envelope(0, QJsonObject { { "recordCount", 1 }, { "data", fifty } }) }
+            << 0 << QStringList() << 1;
+        QTest::addRow("%s: failed later page keeps what was read", formName(plain))
+            << QList<Reply> { Reply::envelope(0, listPage("80", fifty)),
+                              Reply::envelope(2, QJsonValue(), "失败") }
+            << 80 << fiftyNames << 2;
+        QTest::addRow("%s: page without new domains ends the loading", formName(plain))
+            << QList<Reply> { Reply::envelope(0, listPage("80", fifty)),
+                              Reply::envelope(0, listPage("80", {})), Reply::envelope(0, listPage("80", {})) }
+            << 80 << fiftyNames << 2;
+        QTest::addRow("%s: repeated page ends the loading", formName(plain))
+            << QList<Reply> { Reply::envelope(0, listPage("150", fifty)),
+                              Reply::envelope(0, listPage("150", fifty)),
+                              Reply::envelope(0, listPage("150", fifty)) }
+            << 150 << fiftyNames << 2;
+        const QJsonArray longerPage = [] {
+            QJsonArray a;
+            for (int i = 51; i <= 100; ++i)
+                a.append(domainEntry(i, QStringLiteral("p%1.com").arg(i)));
+            return a;
+        }();
+        QStringList hundredNames = fiftyNames;
         for (int i = 51; i <= 100; ++i)
-            a.append(domainEntry(i, QStringLiteral("p%1.com").arg(i)));
-        return a;
-    }();
-    QStringList hundredNames = fiftyNames;
-    for (int i = 51; i <= 100; ++i)
-        hundredNames.append(QStringLiteral("p%1.com").arg(i));
-    QTest::newRow("a later page that completes the total ends the loading")
-        << QList<Reply> { Reply::envelope(0, listPage("100", QJsonArray { fifty.first() })),
-                          Reply::envelope(0, listPage("100", fifty)),
-                          Reply::envelope(0, listPage("100", longerPage)),
-                          Reply::envelope(0, listPage("100", {})) }
-        << 100 << hundredNames << 3;
+            hundredNames.append(QStringLiteral("p%1.com").arg(i));
+        QTest::addRow("%s: a later page that completes the total ends the loading", formName(plain))
+            << QList<Reply> { Reply::envelope(0, listPage("100", QJsonArray { fifty.first() })),
+                              Reply::envelope(0, listPage("100", fifty)),
+                              Reply::envelope(0, listPage("100", longerPage)),
+                              Reply::envelope(0, listPage("100", {})) }
+            << 100 << hundredNames << 3;
+    }
+    plainPages = true;
 }
 
 void DomainsTest::listReplies()
@@ -287,8 +332,17 @@ void DomainsTest::lineRequestsAreCached()
 
 // The next page may be asked for while a page's domains are read, but never
 // ahead of the line requests that reading them makes.
+void DomainsTest::pagesAndLineRequestsKeepTheirOrder_data()
+{
+    QTest::addColumn<bool>("plain");
+    for (const bool plain : { true, false })
+        QTest::newRow(formName(plain)) << plain;
+}
+
 void DomainsTest::pagesAndLineRequestsKeepTheirOrder()
 {
+    QFETCH(bool, plain);
+    plainPages = plain;
     server.setHandler([](const RecordedRequest &request, Reply &reply) {
         if (request.path != "/api/domain/list/")
             return false;
