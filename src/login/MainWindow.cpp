@@ -71,7 +71,23 @@ MainWindow::~MainWindow()
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // A settings object writes its changes when this event comes back from the
+    // event loop; held settings are written by writeHeldSettings instead.
+    if (heldSettings && watched == heldSettings.get() && event->type() == QEvent::UpdateRequest)
+        return true;
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::holdSettingsWrites()
+{
+    heldSettings = std::make_unique<QSettings>(settingsOrganisation, settingsApplication);
+    heldSettings->installEventFilter(this);
+}
+
+void MainWindow::writeHeldSettings()
+{
+    // Its destruction writes what it holds.
+    heldSettings.reset();
 }
 
 void MainWindow::restoreRememberedAccount()
@@ -102,7 +118,10 @@ void MainWindow::openEarlyConnection()
 
 bool MainWindow::saveLoginSettings(bool rememberPassword)
 {
-    QSettings settings(settingsOrganisation, settingsApplication);
+    std::unique_ptr<QSettings> ownSettings;
+    if (!heldSettings)
+        ownSettings = std::make_unique<QSettings>(settingsOrganisation, settingsApplication);
+    QSettings &settings = heldSettings ? *heldSettings : *ownSettings;
     settings.setValue(userKey, g_user.email);
     if (!rememberPassword) {
         settings.remove(passwordKey);

@@ -3,8 +3,10 @@
 #include "MainWindow2.h"
 
 #include <QMainWindow>
+#include <memory>
 
 class QNetworkAccessManager;
+class QSettings;
 class ClockTimer;
 
 namespace Ui {
@@ -55,6 +57,8 @@ public slots:
 
 private:
     void restoreRememberedAccount();
+    void holdSettingsWrites();
+    void writeHeldSettings();
     void openEarlyConnection();
     void showMainWindowAfter(int delayMs);
     void showQrImage(const QByteArray &imageBytes);
@@ -74,4 +78,9 @@ private:
     // Whether qrTimer waits longer after a poll that got no answer.
     bool qrPollSlowed = false;
     QNetworkAccessManager *pageManager = nullptr;
+    // While a sign-in is being decided, what it stores in the settings waits in
+    // memory and goes to disk once it is decided: writing the settings file waits
+    // for the disk twice (its lock file and the file itself), which would hold
+    // up the device check and the hand-over to the main window.
+    std::unique_ptr<QSettings> heldSettings;
 };

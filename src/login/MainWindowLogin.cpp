@@ -22,10 +22,13 @@ void MainWindow::on_pushButton_clicked()
 
     if (g_user.loggedIn) {
         g_user.protectedPassword = encryptSecret(password.toUtf8());
+        // Stored now, written to disk once the device check decided; then the
+        // write falls into the hand-over's delay.
+        holdSettingsWrites();
         saveLoginSettings(ui->checkBox->isChecked());
-        if (doCpuId() != 0)
-            return;
-        showMainWindowAfter(50);
+        if (doCpuId() == 0)
+            showMainWindowAfter(50);
+        writeHeldSettings();
         return;
     }
 

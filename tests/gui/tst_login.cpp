@@ -203,6 +203,11 @@ void TestLogin::signInStoresSettings()
 
     QVERIFY(g_user.loggedIn);
     QCOMPARE(boxes.count(), 0);
+    // On disk by the time the click is handled (read first: a settings object of
+    // this process would write what another one holds).
+    const QString onDisk = fixture->settingsOnDisk();
+    QVERIFY2(onDisk.contains(QStringLiteral("user=") + fixture->sandbox->demoEmail()), qPrintable(onDisk));
+    QCOMPARE(onDisk.contains(QStringLiteral("pwd=")), remember);
     QCOMPARE(fixture->settings.value(QStringLiteral("user")).toString(), fixture->sandbox->demoEmail());
     QCOMPARE(fixture->settings.contains(QStringLiteral("pwd")), remember);
     if (remember) {

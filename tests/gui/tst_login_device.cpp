@@ -149,7 +149,12 @@ void TestLoginDevice::pendingDeviceStopsWithPrompt()
     QVERIFY(window.isVisible());
     QVERIFY(!g_mainWindow->isVisible());
     QCOMPARE(box.count(), 1);
-    // The settings were written before the device check.
+    // The settings were stored even though the device check failed, and are on
+    // disk (read first: a settings object of this process would write what
+    // another one holds).
+    const QString onDisk = fixture->settingsOnDisk();
+    QVERIFY2(onDisk.contains(QStringLiteral("user=") + email) && onDisk.contains(QStringLiteral("pwd=")),
+             qPrintable(onDisk));
     QCOMPARE(fixture->settings.value(QStringLiteral("user")).toString(), email);
     QVERIFY(fixture->settings.contains(QStringLiteral("pwd")));
 }

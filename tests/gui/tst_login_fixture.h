@@ -41,6 +41,15 @@ public:
 
     int requestsTo(const QString &path) const { return sandbox->log().count(path); }
 
+    // The settings file as it is on disk. Settings objects of this process share
+    // what they hold in memory, so reading through one does not show whether the
+    // program wrote the file.
+    QString settingsOnDisk() const
+    {
+        QFile file(settings.directory() + QStringLiteral("/Zonary/zonary.conf"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
     TestSettings settings;
     QScopedPointer<SandboxProcess> sandbox;
 };
