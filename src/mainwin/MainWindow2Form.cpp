@@ -1,13 +1,15 @@
 #include "MainWindow2Form.h"
 
 #include <QMainWindow>
+#include <QStackedWidget>
 
 namespace {
 
-template <class PageForm> QWidget *buildPage(PageForm &form, QWidget *window)
+template <class PageForm> QWidget *buildPage(PageForm &form, QStackedWidget *stack)
 {
-    auto *page = new QWidget(window);
+    auto *page = new QWidget(stack);
     form.setupUi(page);
+    stack->addWidget(page);
     return page;
 }
 
@@ -15,23 +17,21 @@ template <class PageForm> QWidget *buildPage(PageForm &form, QWidget *window)
 
 void MainWindow2Form::setupUi(QMainWindow *window)
 {
-    // The pages are built first, as children of the window: the window's own setup
-    // ends by connecting the window's on_<object>_<signal> slots to the objects it
-    // finds among its children, and every page object must be among them by then.
-    page_domain = buildPage<Ui::PageDomain>(*this, window);
-    page_record = buildPage<Ui::PageRecord>(*this, window);
-    page_addDomain2 = buildPage<Ui::PageAddDomain>(*this, window);
-    page_flist = buildPage<Ui::PageResultList>(*this, window);
-    page_news = buildPage<Ui::PageNews>(*this, window);
-    page_help = buildPage<Ui::PageHelp>(*this, window);
-    page_accOpt = buildPage<Ui::PageAccOpt>(*this, window);
-    page_bat3 = buildPage<Ui::PageBatch>(*this, window);
-
+    // The window's frame first, with its style sheet, then each page built right
+    // in the stack. A page built elsewhere and moved into the stack would have its
+    // whole style worked out once where it was built and again where it ends up.
     Ui::MainWindow2::setupUi(window);
-
-    for (QWidget *page : { page_domain, page_record, page_addDomain2, page_flist, page_news, page_help,
-                           page_accOpt, page_bat3 })
-        stackedWidget->addWidget(page);
+    page_domain = buildPage<Ui::PageDomain>(*this, stackedWidget);
+    page_record = buildPage<Ui::PageRecord>(*this, stackedWidget);
+    page_addDomain2 = buildPage<Ui::PageAddDomain>(*this, stackedWidget);
+    page_flist = buildPage<Ui::PageResultList>(*this, stackedWidget);
+    page_news = buildPage<Ui::PageNews>(*this, stackedWidget);
+    page_help = buildPage<Ui::PageHelp>(*this, stackedWidget);
+    page_accOpt = buildPage<Ui::PageAccOpt>(*this, stackedWidget);
+    page_bat3 = buildPage<Ui::PageBatch>(*this, stackedWidget);
+    // The window's on_<object>_<signal> slots are connected once every page
+    // object is in the window (the window's form leaves this out).
+    QMetaObject::connectSlotsByName(window);
 }
 
 void MainWindow2Form::retranslateUi(QMainWindow *window)
