@@ -37,12 +37,31 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return true;
 }
 
+bool fullyOpaque(const QImage &image)
+{
+    if (!image.hasAlphaChannel())
+        return true;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            if (qAlpha(line[x]) != 255)
+                return false;
+        }
+    }
+    return true;
+}
+
 bool writeImage(const QString &path, const QImage &image, const char *format)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
-    if (!writer.write(image))
+    // A picture without a transparent pixel is stored without an alpha channel:
+    // the program then loads it without premultiplying every pixel, several
+    // times faster (the login window's background is loaded at start-up).
+    const bool opaque = qstrcmp(format, "png") == 0 && fullyOpaque(image);
+    if (!writer.write(opaque ? image.convertToFormat(QImage::Format_RGB32) : image))
         return fail(QStringLiteral("cannot encode %1: %2").arg(path, writer.errorString()));
     return writeFile(path, buffer.data());
 }
