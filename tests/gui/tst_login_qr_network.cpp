@@ -91,6 +91,8 @@ void TestLoginQrNetwork::init()
 
 void TestLoginQrNetwork::cleanup()
 {
+    // A test that failed half-way may have left its own manager in place.
+    g_user.useNetworkManager(nullptr);
     TlsPolicy::useExtraRoots(QString());
     fixture.reset();
     server.reset();
@@ -189,8 +191,10 @@ void TestLoginQrNetwork::earlyRequestKeepsTlsRules()
     KeepAliveNetworkManager manager;
     g_user.useNetworkManager(&manager);
     MainWindow window;
-    QNetworkReply *early = manager.findChild<QNetworkReply *>();
-    QVERIFY(early);
+    // Made once the window handles events (it is not shown).
+    QNetworkReply *early = nullptr;
+    QVERIFY(
+        QTest::qWaitFor([&]() { return (early = manager.findChild<QNetworkReply *>()) != nullptr; }, 5000));
     QCOMPARE(early->request().url().path(), QStringLiteral(""));
     bool finished = false;
     QNetworkReply::NetworkError error = QNetworkReply::UnknownNetworkError;
