@@ -14,7 +14,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSettings>
-#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -56,14 +55,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->tabWidget->setCurrentWidget(ui->tab);
 
     restoreRememberedAccount();
-    // The early connection waits for the window's first paint: the process's first
-    // network manager loads the system's network plugins, which would hold up the
-    // window's appearance. A window that is not shown opens it as soon as events
-    // are handled.
-    QTimer::singleShot(0, this, [this]() {
-        if (!isVisible())
-            openEarlyConnectionOnce();
-    });
+    openEarlyConnection();
 }
 
 MainWindow::~MainWindow()
@@ -83,8 +75,6 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     // event loop; held settings are written by writeHeldSettings instead.
     if (heldSettings && watched == heldSettings.get() && event->type() == QEvent::UpdateRequest)
         return true;
-    if (watched == this && event->type() == QEvent::Paint && !earlyConnectionOpened)
-        QMetaObject::invokeMethod(this, &MainWindow::openEarlyConnectionOnce, Qt::QueuedConnection);
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -118,14 +108,6 @@ void MainWindow::restoreRememberedAccount()
 // Opens a connection to the service while the user is still typing; the reply is
 // never read. It goes through the calls' own manager, which keeps the connection
 // (and its TLS session) for the sign-in that follows.
-void MainWindow::openEarlyConnectionOnce()
-{
-    if (earlyConnectionOpened)
-        return;
-    earlyConnectionOpened = true;
-    openEarlyConnection();
-}
-
 void MainWindow::openEarlyConnection()
 {
     QNetworkRequest request { QUrl(g_user.apiBaseUrl) };

@@ -60,7 +60,6 @@ private:
     void holdSettingsWrites();
     void writeHeldSettings();
     void openEarlyConnection();
-    void openEarlyConnectionOnce();
     void showMainWindowAfter(int delayMs);
     void showQrImage(const QByteArray &imageBytes);
     void pollQrStatus(const QString &oauthState);
@@ -84,5 +83,4 @@ private:
     // for the disk twice (its lock file and the file itself), which would hold
     // up the device check and the hand-over to the main window.
     std::unique_ptr<QSettings> heldSettings;
-    bool earlyConnectionOpened = false;
 };
