@@ -191,10 +191,8 @@ void TestLoginQrNetwork::earlyRequestKeepsTlsRules()
     KeepAliveNetworkManager manager;
     g_user.useNetworkManager(&manager);
     MainWindow window;
-    // Made once the window handles events (it is not shown).
-    QNetworkReply *early = nullptr;
-    QVERIFY(
-        QTest::qWaitFor([&]() { return (early = manager.findChild<QNetworkReply *>()) != nullptr; }, 5000));
+    QNetworkReply *early = manager.findChild<QNetworkReply *>();
+    QVERIFY(early);
     QCOMPARE(early->request().url().path(), QStringLiteral(""));
     bool finished = false;
     QNetworkReply::NetworkError error = QNetworkReply::UnknownNetworkError;
