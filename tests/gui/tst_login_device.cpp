@@ -1,5 +1,6 @@
 #include "DeviceIdentity.h"
 #include "ModalBoxHelper.h"
+#include "SimulatedTime.h"
 #include "UrlCatcher.h"
 #include "tst_login_fixture.h"
 
@@ -125,6 +126,9 @@ void TestLoginDevice::pendingDeviceStopsWithPrompt()
     }
     backToLoginWindow(window);
 
+    // The second sign-in runs on simulated time, so that the hand-over's delay
+    // can be stepped over below instead of waited for.
+    SimulatedTime time;
     UrlCatcher urls;
     ModalBoxHelper box;
     box.answerNext(ModalBoxHelper::Answer(answer));
@@ -144,8 +148,8 @@ void TestLoginDevice::pendingDeviceStopsWithPrompt()
         QVERIFY(urls.urls().isEmpty());
     }
 
-    // Longer than the 50 ms hand-over: no main window may come.
-    QTest::qWait(300);
+    // Well past the 50 ms hand-over: no main window may come.
+    SimulatedTime::advance(300);
     QVERIFY(window.isVisible());
     QVERIFY(!g_mainWindow->isVisible());
     QCOMPARE(box.count(), 1);
