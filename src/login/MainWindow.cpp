@@ -33,7 +33,7 @@ void openSitePage(const QString &path)
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(nullptr)
-    , mainWindow(nullptr)
+    , mainWindow(nullptr, MainWindow2::FormBuild::OnFirstUse)
 {
     ui = new Ui::MainWindow;
     g_loginWindow = this;
@@ -75,6 +75,12 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     // event loop; held settings are written by writeHeldSettings instead.
     if (heldSettings && watched == heldSettings.get() && event->type() == QEvent::UpdateRequest)
         return true;
+    // The main window's form is built once this window has been painted, so that
+    // building it does not hold up the first sight of the program.
+    if (watched == this && event->type() == QEvent::Paint && !mainWindowBuildQueued) {
+        mainWindowBuildQueued = true;
+        QMetaObject::invokeMethod(&mainWindow, &MainWindow2::buildForm, Qt::QueuedConnection);
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

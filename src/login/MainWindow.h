@@ -83,4 +83,5 @@ private:
     // for the disk twice (its lock file and the file itself), which would hold
     // up the device check and the hand-over to the main window.
     std::unique_ptr<QSettings> heldSettings;
+    bool mainWindowBuildQueued = false;
 };

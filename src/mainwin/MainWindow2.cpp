@@ -30,24 +30,49 @@ int showEventCount = 0;
 
 } // namespace
 
-MainWindow2::MainWindow2(QWidget *parent)
+MainWindow2::MainWindow2(QWidget *parent, FormBuild build)
     : QMainWindow(parent)
-    , ui(new MainWindow2Form)
 {
     // Before the form: changing the flags of a window re-parents it, which walks
     // every widget already in it.
     setWindowFlags((windowFlags() ^ Qt::WindowTitleHint) | Qt::FramelessWindowHint);
-    ui->setupUi(this);
-    domainList = new DomainListPage(this, ui);
-    groups = new GroupPage(this, ui);
-    groupEdit = new GroupEditor(this, ui);
-    records = new RecordListPage(this, ui);
-    zoneFiles = new ZoneFileActions(this, ui);
-    addDomains = new AddDomainPage(this, ui);
-    batch = new BatchPage(this, ui);
+    if (build == FormBuild::Now)
+        buildForm();
+}
+
+MainWindow2::~MainWindow2()
+{
+    // The widgets go first, while the members that their handlers may still touch
+    // on the way out (hover lists, page states) exist.
+    if (form) {
+        delete takeCentralWidget();
+        delete form;
+    }
+}
+
+MainWindow2Form *MainWindow2::FormAccess::get() const
+{
+    window->buildForm();
+    return window->form;
+}
+
+void MainWindow2::buildForm()
+{
+    if (form)
+        return;
+    // Set first: the pages reach the form through ui while they are made.
+    form = new MainWindow2Form;
+    form->setupUi(this);
+    domainList = new DomainListPage(this, form);
+    groups = new GroupPage(this, form);
+    groupEdit = new GroupEditor(this, form);
+    records = new RecordListPage(this, form);
+    zoneFiles = new ZoneFileActions(this, form);
+    addDomains = new AddDomainPage(this, form);
+    batch = new BatchPage(this, form);
     lines = new LineMenu(this);
-    messages = new MessagePage(this, ui);
-    account = new AccountPage(this, ui);
+    messages = new MessagePage(this, form);
+    account = new AccountPage(this, form);
     setUpInitialState();
     createOverlays();
 
@@ -67,12 +92,11 @@ MainWindow2::MainWindow2(QWidget *parent)
     pollTimer->start(PollIntervalMs);
 }
 
-MainWindow2::~MainWindow2()
+void MainWindow2::setVisible(bool visible)
 {
-    // The widgets go first, while the members that their handlers may still touch
-    // on the way out (hover lists, page states) exist.
-    delete takeCentralWidget();
-    delete ui;
+    if (visible)
+        buildForm();
+    QMainWindow::setVisible(visible);
 }
 
 void MainWindow2::setUpInitialState()

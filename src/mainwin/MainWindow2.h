@@ -26,7 +26,8 @@ class QTime;
 
 // The window the user works in after signing in: a frameless, fixed-size window
 // with a title strip, a navigation column and one page area. The login window owns
-// it and shows it after every successful sign-in.
+// it and shows it after every successful sign-in; it has the form built once the
+// login window is on screen, as building it takes a good part of the start-up.
 //
 // The window is the shell: MainWindow2.cpp (construction, events, closing, the
 // slots that forward to the pages), MainWindow2Shell.cpp (navigation, post-show
@@ -38,8 +39,34 @@ class MainWindow2 : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit MainWindow2(QWidget *parent = nullptr);
+    // When the form is built: at once, or the first time it is reached or the
+    // window is shown (the login window makes its main window at start-up, long
+    // before a sign-in shows it).
+    enum class FormBuild { Now, OnFirstUse };
+
+    // Reaches the form through ui-> as if it were a plain pointer, and builds the
+    // window's form, pages and poll the first time it is reached.
+    class FormAccess
+    {
+    public:
+        explicit FormAccess(MainWindow2 *window)
+            : window(window)
+        { }
+        MainWindow2Form *operator->() const { return get(); }
+        operator MainWindow2Form *() const { return get(); }
+        MainWindow2Form *get() const;
+
+    private:
+        MainWindow2 *window;
+    };
+
+    explicit MainWindow2(QWidget *parent = nullptr, FormBuild build = FormBuild::Now);
     ~MainWindow2() override;
+
+    // Builds the form, the pages and the poll unless they are built already.
+    void buildForm();
+    bool formBuilt() const { return form != nullptr; }
+    void setVisible(bool visible) override;
 
     double versionCode = 1.0;
     QString versionName = QStringLiteral("RBeta1.0");
@@ -49,7 +76,7 @@ public:
     QColor rowColorEven = QColor(255, 255, 255);
     QColor rowColorOdd = QColor(250, 250, 252);
     QColor rowColorHover = QColor(225, 239, 250);
-    MainWindow2Form *ui = nullptr;
+    FormAccess ui { this };
     // Table buttons whose full text is shown as a tool tip while hovered.
     QList<QPushButton *> nameButtons;
     // Sub-line buttons of the line menus that change text colour while hovered.
@@ -157,22 +184,30 @@ public slots:
     void on_pushButton_35_clicked();
 
 public:
-    DomainListPage *domainListPage() const { return domainList; }
-    GroupPage *groupPage() const { return groups; }
-    GroupEditor *groupEditor() const { return groupEdit; }
-    RecordListPage *recordListPage() const { return records; }
-    ZoneFileActions *zoneFileActions() const { return zoneFiles; }
-    AddDomainPage *addDomainPage() const { return addDomains; }
-    BatchPage *batchPage() const { return batch; }
-    LineMenu *lineMenu() const { return lines; }
-    MessagePage *messagePage() const { return messages; }
-    AccountPage *accountPage() const { return account; }
+    // The pages, built with the form.
+    DomainListPage *domainListPage() { return built(domainList); }
+    GroupPage *groupPage() { return built(groups); }
+    GroupEditor *groupEditor() { return built(groupEdit); }
+    RecordListPage *recordListPage() { return built(records); }
+    ZoneFileActions *zoneFileActions() { return built(zoneFiles); }
+    AddDomainPage *addDomainPage() { return built(addDomains); }
+    BatchPage *batchPage() { return built(batch); }
+    LineMenu *lineMenu() { return built(lines); }
+    MessagePage *messagePage() { return built(messages); }
+    AccountPage *accountPage() { return built(account); }
 
 protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The page, once the form it belongs to is built (taken by reference: the
+    // build is what sets it).
+    template <class Page> Page *built(Page *const &page)
+    {
+        buildForm();
+        return page;
+    }
     void setUpInitialState();
     void createOverlays();
     void runPostShowInitialisation();
@@ -180,6 +215,7 @@ private:
     void reloadDomainsAndGroups();
     void hideExpiredToast();
 
+    MainWindow2Form *form = nullptr;
     ClockTimer *pollTimer = nullptr;
     QMovie *domainLoadingMovie = nullptr;
 

@@ -1,3 +1,4 @@
+#include "MainWindow2Form.h"
 #include "ModalBoxHelper.h"
 #include "ScriptedServer.h"
 #include "SecretProtection.h"
@@ -6,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QTabWidget>
+#include <functional>
 
 namespace {
 
@@ -45,6 +47,29 @@ private:
     QElapsedTimer clock;
 };
 
+// Calls `seen` for every event of one type that reaches a widget.
+class EventWatch : public QObject
+{
+public:
+    EventWatch(QWidget *widget, QEvent::Type type, std::function<void()> seen)
+        : type(type)
+        , seen(std::move(seen))
+    {
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == type)
+            seen();
+        return false;
+    }
+
+private:
+    QEvent::Type type;
+    std::function<void()> seen;
+};
+
 } // namespace
 
 class TestLogin : public QObject
@@ -65,6 +90,9 @@ private slots:
     void apiAccessOffOffersApiPage_data();
     void apiAccessOffOffersApiPage();
     void mainWindowAppearsAfterLoginWindowHid();
+    void mainWindowFormFollowsFirstPaint();
+    void unbuiltMainWindowBuildsWhenReached_data();
+    void unbuiltMainWindowBuildsWhenReached();
     void saveLoginSettingsRefusesWithoutPassword();
     void linkButtonsOpenSitePages_data();
     void linkButtonsOpenSitePages();
@@ -282,6 +310,60 @@ void TestLogin::apiAccessOffOffersApiPage()
     }
     QVERIFY(window.isVisible());
     QVERIFY(!g_mainWindow->isVisible());
+}
+
+// The login window's own main window builds its form once the login window has
+// been painted, without anything else asking for it.
+void TestLogin::mainWindowFormFollowsFirstPaint()
+{
+    MainWindow window;
+    QVERIFY(!g_mainWindow->formBuilt());
+    QVERIFY(!g_mainWindow->findChild<QWidget *>(QStringLiteral("tableWidget")));
+
+    bool builtAtFirstPaint = true;
+    int paints = 0;
+    EventWatch firstPaint(&window, QEvent::Paint, [&] {
+        if (paints++ == 0)
+            builtAtFirstPaint = g_mainWindow->formBuilt();
+    });
+    window.show();
+    QTRY_VERIFY(paints > 0);
+    QVERIFY(!builtAtFirstPaint);
+    QTRY_VERIFY(g_mainWindow->formBuilt());
+    QVERIFY(g_mainWindow->findChild<QWidget *>(QStringLiteral("tableWidget")));
+    QVERIFY(!g_mainWindow->isVisible());
+}
+
+// A main window that is reached before its form was built builds it then, whichever
+// way it is reached, and is the same window as one built at once.
+void TestLogin::unbuiltMainWindowBuildsWhenReached_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("shown") << "show";
+    QTest::newRow("a form object") << "ui";
+    QTest::newRow("a page") << "page";
+}
+
+void TestLogin::unbuiltMainWindowBuildsWhenReached()
+{
+    QFETCH(QString, way);
+    MainWindow2 window(nullptr, MainWindow2::FormBuild::OnFirstUse);
+    QVERIFY(!window.formBuilt());
+    if (way == QLatin1String("show"))
+        window.show();
+    else if (way == QLatin1String("ui"))
+        QVERIFY(window.ui->tableWidget);
+    else
+        QVERIFY(window.domainListPage());
+    QVERIFY(window.formBuilt());
+
+    MainWindow2 eager;
+    QVERIFY(eager.formBuilt());
+    QCOMPARE(window.size(), eager.size());
+    QCOMPARE(window.ui->stackedWidget->currentWidget()->objectName(),
+             eager.ui->stackedWidget->currentWidget()->objectName());
+    QCOMPARE(window.findChildren<QWidget *>().size(), eager.findChildren<QWidget *>().size());
+    QVERIFY(window.messagePage() && window.accountPage() && window.batchPage());
 }
 
 void TestLogin::mainWindowAppearsAfterLoginWindowHid()
