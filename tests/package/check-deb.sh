@@ -179,25 +179,48 @@ fi
 
 # An X server: the login window is mapped, and the window manager can match it
 # to the desktop entry through its WM_CLASS.
-if ! zonary_start_xvfb "$work"; then
-    fail "Xvfb did not start"
-else
-    pids+=("$ZONARY_XVFB_PID")
-    export DISPLAY="$ZONARY_XVFB_DISPLAY"
-    "${client_env[@]}" DISPLAY="$ZONARY_XVFB_DISPLAY" QT_QPA_PLATFORM=xcb "$exec_program" >"$work/xcb.log" 2>&1 &
-    client=$!
-    pids+=("$client")
+#
+# Waits for the client's login window on the current Xvfb; sets window (empty
+# when none was mapped while the client ran).
+await_login_window() {
     window=""
     for _ in $(seq 1 100); do
         # Top-level windows named "Zonary", 900 x 600 (the login window's size).
         window=$(xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "Zonary": .* 900x600+.*/\1/p' | head -n 1)
         if [ -n "$window" ] && xwininfo -id "$window" | grep -q 'Map State: IsViewable'; then
-            break
+            return 0
         fi
         window=""
-        kill -0 "$client" 2>/dev/null || break
+        kill -0 "$client" 2>/dev/null || return 0
         sleep 0.1
     done
+}
+
+xvfb_started=false
+for attempt in 1 2 3; do
+    zonary_start_xvfb "$work" || break
+    xvfb_started=true
+    pids+=("$ZONARY_XVFB_PID")
+    export DISPLAY="$ZONARY_XVFB_DISPLAY"
+    "${client_env[@]}" DISPLAY="$ZONARY_XVFB_DISPLAY" QT_QPA_PLATFORM=xcb "$exec_program" >"$work/xcb.log" 2>&1 &
+    client=$!
+    pids+=("$client")
+    await_login_window
+    # A server that answered the helper's probe and then refused the client (seen
+    # under load: the client's connection was refused, and a probe right after it
+    # was answered) says nothing about the package: try a new one.
+    if [ -z "$window" ] && [ "$attempt" -lt 3 ] && ! kill -0 "$client" 2>/dev/null \
+        && grep -q 'could not connect to display' "$work/xcb.log"; then
+        echo "the client could not connect to Xvfb $DISPLAY (attempt $attempt); starting another" >&2
+        kill "$ZONARY_XVFB_PID" 2>/dev/null || true
+        wait "$ZONARY_XVFB_PID" 2>/dev/null || true
+        continue
+    fi
+    break
+done
+if ! $xvfb_started; then
+    fail "Xvfb did not start"
+else
     if [ -z "$window" ]; then
         fail "no login window appeared on the X server; windows:"
         xwininfo -root -children >&2 || true
