@@ -20,6 +20,14 @@ const char *formName(bool plain)
     return plain ? "plain" : "read in full";
 }
 
+// A data table of one row per form, in the column "plain".
+void addFormRows()
+{
+    QTest::addColumn<bool>("plain");
+    for (const bool plain : { true, false })
+        QTest::newRow(formName(plain)) << plain;
+}
+
 QJsonObject domainEntry(int id, const QString &name, int groupID = 0, const QJsonValue &plan = QString("200"))
 {
     QJsonObject entry { { "domainsID", QString::number(id) },
@@ -116,9 +124,7 @@ void DomainsTest::loadTwoDomains()
 
 void DomainsTest::loadsAllPages_data()
 {
-    QTest::addColumn<bool>("plain");
-    for (const bool plain : { true, false })
-        QTest::newRow(formName(plain)) << plain;
+    addFormRows();
 }
 
 void DomainsTest::loadsAllPages()
@@ -334,9 +340,7 @@ void DomainsTest::lineRequestsAreCached()
 // ahead of the line requests that reading them makes.
 void DomainsTest::pagesAndLineRequestsKeepTheirOrder_data()
 {
-    QTest::addColumn<bool>("plain");
-    for (const bool plain : { true, false })
-        QTest::newRow(formName(plain)) << plain;
+    addFormRows();
 }
 
 void DomainsTest::pagesAndLineRequestsKeepTheirOrder()

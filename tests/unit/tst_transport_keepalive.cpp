@@ -208,7 +208,6 @@ void TransportKeepAliveTest::connectionsPerServer()
     QCOMPARE(manager->idleConnectionCount(), 2);
 }
 
-QTEST_MAIN(TransportKeepAliveTest)
 void TransportKeepAliveTest::repliesOfAnySizeArriveWhole_data()
 {
     QTest::addColumn<int>("textSize");
@@ -245,4 +244,5 @@ void TransportKeepAliveTest::repliesOfAnySizeArriveWhole()
     QCOMPARE(server.connectionCount(), withLength ? 1 : 2);
 }
 
+QTEST_MAIN(TransportKeepAliveTest)
 #include "tst_transport_keepalive.moc"
