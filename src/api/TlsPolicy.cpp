@@ -1,33 +1,16 @@
 #include "TlsPolicy.h"
 
+#include "CurlNetworkManager.h"
 #include "Deployment.h"
 
-#include <QList>
 #include <QNetworkRequest>
-#include <QSslCertificate>
-
-QSslConfiguration TlsPolicy::configuration(const QString &extraCaFile)
-{
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setProtocol(QSsl::TlsV1_2OrLater);
-    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    // Without extra roots the system's roots are left as Qt finds them: looked up
-    // when a chain needs one. Reading them all takes a good tenth of a second on
-    // the GUI thread at the first HTTPS request.
-    if (extraCaFile.isEmpty())
-        return config;
-    // Setting CA certificates replaces the system's roots, so both are set together.
-    config.setCaCertificates(
-        QSslConfiguration::systemCaCertificates()
-        + QSslCertificate::fromPath(extraCaFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString));
-    return config;
-}
+#include <QString>
 
 namespace {
-QSslConfiguration &deployed()
+QString &deployed()
 {
-    static QSslConfiguration config = TlsPolicy::configuration(Deployment::get().extraCaCertsFile);
-    return config;
+    static QString file = Deployment::get().extraCaCertsFile;
+    return file;
 }
 } // namespace
 
@@ -35,10 +18,16 @@ void TlsPolicy::apply(QNetworkRequest &request)
 {
     if (request.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
         return;
-    request.setSslConfiguration(deployed());
+    if (!deployed().isEmpty())
+        request.setAttribute(CurlNetworkManager::ExtraRootsAttribute, deployed());
+}
+
+QString TlsPolicy::extraRootsFile()
+{
+    return deployed();
 }
 
 void TlsPolicy::useExtraRoots(const QString &extraCaFile)
 {
-    deployed() = configuration(extraCaFile);
+    deployed() = extraCaFile;
 }

@@ -71,6 +71,10 @@ public:
     bool loggedIn = false;
     int lastCode = 0;
     QString lastError;
+    // The last call was a change whose connection failed after its request had
+    // left: the service may or may not have carried it out. Such a failure says
+    // so in lastError (or, after a time-out, keeps the time-out's text).
+    bool lastInDoubt = false;
     QString lastReply;
     int shownDomainCount = 0;
     int nextDomainIndex = 0;
@@ -173,6 +177,9 @@ public:
     // The request body doAPI sends for these fields: the time stamp and the key
     // added, every name and value form-encoded, in name order, "&hash=" last.
     QByteArray signedBody(PostMap &post, bool hasTimeStamp) const;
+    // Whether the call at this path only reads (lists, details, the version and
+    // device checks, the sign-in): only those may be sent again by the transport.
+    bool isReadOnlyCall(const QString &api) const;
 
 private:
     // A call whose request has left and whose answer is not read yet. One that
@@ -185,6 +192,7 @@ private:
     {
         std::unique_ptr<QNetworkReply, ReplyDeleter> reply;
         qint64 sentAt = 0;
+        bool change = true;
     };
     // doAPI in two halves, so that a caller can do other work while the service
     // answers: sendAPI signs and sends the request, receiveAPI waits for and

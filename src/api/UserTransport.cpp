@@ -1,6 +1,6 @@
 #include "Clock.h"
-#include "KeepAliveNetworkManager.h"
-#include "KeepAliveReply.h"
+#include "CurlNetworkManager.h"
+#include "CurlReply.h"
 #include "NetworkWait.h"
 #include "TlsPolicy.h"
 #include "User.h"
@@ -30,6 +30,7 @@ const char *const unreadableReplyText = "服务器返回错误,请检查网络. 
 const char *const emptyMessageText = "服务器返回错误,请检查网络. 错误码:c%1";
 const char *const errorPageBoxText = "未找到页面，请检查网络。";
 const char *const errorPageMarker = "<title>错误页面403";
+const char *const inDoubtText = "网络连接中断，无法确认操作是否已完成，请刷新后查看";
 
 QString networkErrorName(QNetworkReply::NetworkError error)
 {
@@ -53,9 +54,9 @@ QString fillMessage(const QString &message, int code)
 // whatever it did not count.
 QByteArray replyBody(QNetworkReply *reply)
 {
-    auto *keepAlive = qobject_cast<KeepAliveReply *>(reply);
-    if (keepAlive && keepAlive->QNetworkReply::bytesAvailable() == 0)
-        return keepAlive->takeReceived();
+    auto *own = qobject_cast<CurlReply *>(reply);
+    if (own && own->QNetworkReply::bytesAvailable() == 0)
+        return own->takeReceived();
     const qint64 ready = reply->bytesAvailable();
     QByteArray body = ready > 0 ? reply->read(ready) : QByteArray();
     body += reply->readAll();
@@ -69,7 +70,7 @@ QNetworkAccessManager &sharedManager()
 {
     static QPointer<QNetworkAccessManager> manager;
     if (!manager)
-        manager = new KeepAliveNetworkManager(QCoreApplication::instance());
+        manager = new CurlNetworkManager(QCoreApplication::instance());
     return *manager;
 }
 
@@ -129,6 +130,9 @@ User::SentCall User::sendAPI(const QString &api, PostMap post, bool hasTimeStamp
     request.setRawHeader("Accept-Encoding", "identity");
     TlsPolicy::apply(request);
     SentCall call;
+    call.change = !isReadOnlyCall(api);
+    // A change is sent at most once; a read may go again on a fresh connection.
+    request.setAttribute(CurlNetworkManager::ChangeAttribute, call.change);
     call.reply.reset(networkManager().post(request, body));
     call.sentAt = Clock::now();
     return call;
@@ -147,8 +151,17 @@ bool User::receiveBody(SentCall call, QByteArray &body)
     lastError.clear();
     // A failure of this call must not replay the refusal of an earlier one.
     lastCode = 0;
+    lastInDoubt = false;
     const std::unique_ptr<QNetworkReply, ReplyDeleter> reply = std::move(call.reply);
     const int waitResult = NetworkWait().wait(reply.get(), call.sentAt);
+    // A change whose request had left may have been carried out, whatever ended
+    // the wait before its answer was read.
+    const bool requestLeft = reply->attribute(CurlNetworkManager::RequestSentAttribute).toBool();
+    // An HTTP error status is the server's own answer; anything short of a whole
+    // answer (a part of one included) leaves a change's outcome unknown.
+    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400;
+    if (waitResult != NetworkWait::Finished && call.change && requestLeft)
+        lastInDoubt = true;
     if (waitResult == NetworkWait::TimedOut)
         return failTransport(QString::fromUtf8(timeoutText));
     if (waitResult == NetworkWait::TooLarge)
@@ -156,12 +169,30 @@ bool User::receiveBody(SentCall call, QByteArray &body)
     if (waitResult != NetworkWait::Finished)
         return failTransport(QString::fromUtf8(waitErrorText).arg(waitResult));
     if (reply->error() != QNetworkReply::NoError) {
+        if (call.change && requestLeft && !answered) {
+            lastInDoubt = true;
+            return failTransport(QString::fromUtf8(inDoubtText));
+        }
         return failTransport(QString::fromUtf8(networkErrorText)
                                  .arg(int(reply->error()))
                                  .arg(networkErrorName(reply->error())));
     }
     body = replyBody(reply.get());
     return true;
+}
+
+bool User::isReadOnlyCall(const QString &api) const
+{
+    // The calls that only read: sending one of them twice changes nothing at the
+    // service. Every other call changes something (a record, a domain, a group, a
+    // message's state, the computers of the account, a sign-in code used once).
+    for (const QString *path :
+         { &endpoints.login, &endpoints.chkCid, &endpoints.getDomain, &endpoints.getGroup,
+           &endpoints.getRecord, &endpoints.getNews, &endpoints.getInform, &endpoints.getDetail,
+           &endpoints.getChkVer, &endpoints.allViews, &endpoints.planViews })
+        if (api == *path)
+            return true;
+    return false;
 }
 
 bool User::doAPI(const QString &api, const PostMap &post)

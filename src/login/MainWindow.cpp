@@ -2,8 +2,10 @@
 
 #include "Clock.h"
 #include "CrashHandler.h"
+#include "CurlNetworkManager.h"
 #include "Globals.h"
 #include "MsgBox.h"
+#include "NetworkWait.h"
 #include "SecretProtection.h"
 #include "TlsPolicy.h"
 #include "User.h"
@@ -113,13 +115,21 @@ void MainWindow::restoreRememberedAccount()
 
 // Opens a connection to the service while the user is still typing; the reply is
 // never read. It goes through the calls' own manager, which keeps the connection
-// (and its TLS session) for the sign-in that follows.
+// (and its TLS session) for the sign-in that follows. Like every call it is
+// bounded: uncompressed, at most the calls' byte limit, and given up after the
+// calls' total time limit.
 void MainWindow::openEarlyConnection()
 {
     QNetworkRequest request { QUrl(g_user.apiBaseUrl) };
+    request.setRawHeader("Accept-Encoding", "identity");
+    request.setAttribute(CurlNetworkManager::MaxBytesAttribute, qlonglong(NetworkWait::defaultMaxBytes));
     TlsPolicy::apply(request);
     QNetworkReply *reply = g_user.networkManager().get(request);
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    auto *limit = new ClockTimer(reply);
+    limit->setSingleShot(true);
+    connect(limit, &ClockTimer::timeout, reply, &QNetworkReply::abort);
+    limit->start(NetworkWait::defaultTotalLimitMs);
 }
 
 bool MainWindow::saveLoginSettings(bool rememberPassword)

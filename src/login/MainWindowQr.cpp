@@ -1,4 +1,5 @@
 #include "Clock.h"
+#include "CurlNetworkManager.h"
 #include "Deployment.h"
 #include "MainWindow.h"
 #include "QrConnectPage.h"
@@ -49,7 +50,7 @@ QString qrConnectUrl()
 QByteArray MainWindow::fetchPage(const QString &url, bool reencodeUtf8)
 {
     if (!pageManager)
-        pageManager = new QNetworkAccessManager(this);
+        pageManager = new CurlNetworkManager(this);
 
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
     TlsPolicy::apply(request);

@@ -94,6 +94,10 @@ void AddDomainPage::run(const QStringList &names)
         if (g_user.addDomain(name, AddedServiceID, AddedMonths)) {
             ResultList::appendLine(ui->textEdit_3, name + QStringLiteral("\t") + tr("成功"));
             g_user.needDomainReload = true;
+        } else if (g_user.lastInDoubt) {
+            // It may have been added: the list is read again before it is shown.
+            ResultList::appendLine(ui->textEdit_5, name + QStringLiteral("\t") + ResultList::failureText());
+            g_user.needDomainReload = true;
         } else {
             ResultList::appendLine(ui->textEdit_5,
                                    name + QStringLiteral("\t") + tr("失败") + QStringLiteral("\t")

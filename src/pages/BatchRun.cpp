@@ -126,10 +126,12 @@ void BatchRun::addRecords(const QString &domainName)
             return;
         }
         const BatchRecordValues &r = row.record;
-        if (g_user.addRecord(dmid, r.value, r.type, QString::number(r.viewID), r.host, r.ttl, r.mx))
+        if (g_user.addRecord(dmid, r.value, r.type, QString::number(r.viewID), r.host, r.ttl, r.mx)) {
             succeed(addLine(r, domainName, text("成功"), false));
-        else
-            fail(addLine(r, domainName, g_user.lastError, true));
+        } else {
+            fail(addLine(r, domainName, ResultList::failureText(), true));
+            markIfInDoubt(domainName);
+        }
     }
 }
 
@@ -152,7 +154,7 @@ void BatchRun::editRecords(const QString &domainName)
             const bool ok
                 = g_user.editRecord(dm, recordID, replacement.host, replacement.type, replacement.value,
                                     replacement.ttl, replacement.mx, QString::number(replacement.viewID));
-            const QString error = g_user.lastError;
+            const QString error = ResultList::failureText();
             if (ok) {
                 changed = true;
                 succeed(recordLine(wanted, domainName));
@@ -160,6 +162,7 @@ void BatchRun::editRecords(const QString &domainName)
             } else {
                 fail(recordLine(wanted, domainName));
                 fail(replacementLine(replacement, domainName, error));
+                changed = changed || g_user.lastInDoubt;
             }
         }
     }
@@ -204,7 +207,8 @@ void BatchRun::deleteRecords(const QString &domainName)
                 return;
             }
             const bool ok = g_user.delRecord(dm, recordID);
-            const QString error = g_user.lastError;
+            const QString error = ResultList::failureText();
+            markIfInDoubt(domainName);
             if (ok) {
                 succeed(recordLine(wanted, domainName) + QLatin1Char(' ') + text("删除成功"));
                 if (Domain *live = domain.domain())
@@ -240,6 +244,16 @@ QList<int> BatchRun::matchingRecords(const EntityRef &domain, BatchRecordValues 
             found.append(rec.recordID);
     }
     return found;
+}
+
+void BatchRun::markIfInDoubt(const QString &domainName)
+{
+    // A change that may or may not have been carried out: the domain's records
+    // are read again before anything is matched against them or shown.
+    if (!g_user.lastInDoubt)
+        return;
+    if (Domain *dm = g_user.domain2ptr(domainName))
+        dm->recordsStale = true;
 }
 
 void BatchRun::succeed(const QString &line)

@@ -60,6 +60,7 @@ private:
     // and no IDs. False when the domain is gone (reported as missing).
     bool matchRow(const EntityRef &domain, const QString &domainName, BatchRecordValues &wanted,
                   QList<int> *found);
+    void markIfInDoubt(const QString &domainName);
     void succeed(const QString &line);
     void fail(const QString &line);
     void reportMissingDomain(const QString &domainName);

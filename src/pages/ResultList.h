@@ -1,5 +1,8 @@
 #pragma once
 
+#include "User.h"
+
+#include <QCoreApplication>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -20,6 +23,16 @@ inline void appendLine(QTextEdit *list, const QString &line)
     // The newest line stays in view, as with QTextEdit::append.
     if (QScrollBar *bar = list->verticalScrollBar())
         bar->setValue(bar->maximum());
+}
+
+// What a result line says of the call that just failed: the error, and for a
+// change whose connection failed after it was sent, that it may have been carried
+// out all the same.
+inline QString failureText()
+{
+    if (!g_user.lastInDoubt)
+        return g_user.lastError;
+    return QCoreApplication::translate("ResultList", "结果未知") + QStringLiteral(": ") + g_user.lastError;
 }
 
 } // namespace ResultList

@@ -2,7 +2,7 @@
 // given up like failed fetches, and the early request at start-up and the QR page
 // fetches keep the service's TLS rules (a server whose certificate is not trusted is
 // refused; the extra roots make the sandbox's own CA trusted).
-#include "KeepAliveNetworkManager.h"
+#include "CurlNetworkManager.h"
 #include "QrConnectPage.h"
 #include "ScriptedServer.h"
 #include "SimulatedTime.h"
@@ -196,7 +196,7 @@ void TestLoginQrNetwork::earlyRequestKeepsTlsRules()
 
     // The early request goes through the calls' manager, so that the sign-in can
     // use its connection.
-    KeepAliveNetworkManager manager;
+    CurlNetworkManager manager;
     g_user.useNetworkManager(&manager);
     MainWindow window;
     QNetworkReply *early = manager.findChild<QNetworkReply *>();
@@ -209,10 +209,15 @@ void TestLoginQrNetwork::earlyRequestKeepsTlsRules()
         error = early->error();
     });
     QVERIFY(QTest::qWaitFor([&finished]() { return finished; }, 30000));
-    g_user.useNetworkManager(nullptr);
     QCOMPARE(error, extraRoots ? QNetworkReply::NoError : QNetworkReply::SslHandshakeFailedError);
     // A verified connection stays for the sign-in.
-    QCOMPARE(manager.idleConnectionCount(), extraRoots ? 1 : 0);
+    if (extraRoots) {
+        QJsonValue ignored;
+        g_user.doAPI(g_user.endpoints.getChkVer, PostMap(), ignored);
+        QCOMPARE(g_user.lastError.contains(QStringLiteral("网络连接")), false);
+        QCOMPARE(manager.connectionsOpened(), 1);
+    }
+    g_user.useNetworkManager(nullptr);
     // Only a verified connection carried the request to the service.
     QCOMPARE(fixture->requestsTo(QStringLiteral("GET / 200")), extraRoots ? 1 : 0);
 }

@@ -1,6 +1,6 @@
 #include "SandboxProcess.h"
 
-#include "KeepAliveNetworkManager.h"
+#include "CurlNetworkManager.h"
 #include "User.h"
 
 #include <QElapsedTimer>
@@ -124,7 +124,7 @@ void SandboxProcess::stop()
         return;
     // Each connection the client keeps open holds one of the sandbox's workers
     // until the sandbox's idle timeout, 5 s, and its shutdown waits for them.
-    if (auto *manager = qobject_cast<KeepAliveNetworkManager *>(&g_user.networkManager()))
+    if (auto *manager = qobject_cast<CurlNetworkManager *>(&g_user.networkManager()))
         manager->closeIdleConnections();
     m_process.terminate();
     if (!m_process.waitForFinished(10000)) {

@@ -1,6 +1,6 @@
 // HTTPS: the TLS rules of the transport against the sandbox's TLS port, with a
 // certificate made for this run and trusted only through the extra-roots file.
-#include "KeepAliveNetworkManager.h"
+#include "CurlNetworkManager.h"
 #include "ModalBoxHelper.h"
 #include "NetworkWait.h"
 #include "SandboxProcess.h"
@@ -32,13 +32,12 @@ class TransportTlsTest : public QObject
 
 private slots:
     void initTestCase();
-    void configuration();
     void extraRootIsTrusted();
     void untrustedServerIsRefused();
     void keptConnectionOnlyUnderItsRules();
 
 private:
-    QByteArray postWith(const QSslConfiguration &config, QNetworkReply::NetworkError &error);
+    QByteArray postWith(const QString &extraRoots, QNetworkReply::NetworkError &error);
 
     QTemporaryDir dir;
     QString certFile;
@@ -70,29 +69,13 @@ void TransportTlsTest::initTestCase()
     QVERIFY(sandbox->startupOutput().contains(QStringLiteral("tls-port=%1").arg(tlsPort)));
 }
 
-void TransportTlsTest::configuration()
+QByteArray TransportTlsTest::postWith(const QString &extraRoots, QNetworkReply::NetworkError &error)
 {
-    const QSslConfiguration plain = TlsPolicy::configuration(QString());
-    const QSslConfiguration extra = TlsPolicy::configuration(certFile);
-    QCOMPARE(extra.protocol(), QSsl::TlsV1_2OrLater);
-    QCOMPARE(extra.peerVerifyMode(), QSslSocket::VerifyPeer);
-    QCOMPARE(plain.protocol(), QSsl::TlsV1_2OrLater);
-    QCOMPARE(plain.peerVerifyMode(), QSslSocket::VerifyPeer);
-    // Without extra roots, the system's roots as Qt trusts them by default; the
-    // extra root comes on top of the system's roots, not instead of them.
-    QCOMPARE(plain.caCertificates(), QSslConfiguration::defaultConfiguration().caCertificates());
-    const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
-    QCOMPARE(extra.caCertificates().size(), system.size() + 1);
-    QCOMPARE(extra.caCertificates().mid(0, system.size()), system);
-    QCOMPARE(extra.caCertificates().last(), QSslCertificate::fromPath(certFile).first());
-}
-
-QByteArray TransportTlsTest::postWith(const QSslConfiguration &config, QNetworkReply::NetworkError &error)
-{
-    KeepAliveNetworkManager manager;
+    CurlNetworkManager manager;
     QNetworkRequest request(QUrl(QStringLiteral("https://127.0.0.1:%1/api/user/verify/").arg(tlsPort)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-    request.setSslConfiguration(config);
+    TlsPolicy::useExtraRoots(extraRoots);
+    TlsPolicy::apply(request);
     QNetworkReply *reply = manager.post(request, "email=x%40y.test&password=p&type=pc&timestamp=1");
     NetworkWait().wait(reply);
     error = reply->error();
@@ -102,7 +85,7 @@ QByteArray TransportTlsTest::postWith(const QSslConfiguration &config, QNetworkR
 void TransportTlsTest::extraRootIsTrusted()
 {
     QNetworkReply::NetworkError error = QNetworkReply::UnknownNetworkError;
-    const QByteArray body = postWith(TlsPolicy::configuration(certFile), error);
+    const QByteArray body = postWith(certFile, error);
     QCOMPARE(error, QNetworkReply::NoError);
     QVERIFY2(body.contains("\"code\""), body.constData());
 }
@@ -110,7 +93,7 @@ void TransportTlsTest::extraRootIsTrusted()
 void TransportTlsTest::untrustedServerIsRefused()
 {
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
-    postWith(TlsPolicy::configuration(QString()), error);
+    postWith(QString(), error);
     QCOMPARE(error, QNetworkReply::SslHandshakeFailedError);
 
     // doAPI uses the deployment's roots, which do not include this certificate.
@@ -127,13 +110,13 @@ void TransportTlsTest::keptConnectionOnlyUnderItsRules()
 {
     // A connection verified under one set of roots is not used for a call made
     // under another: that call verifies the server again, and here it fails.
-    KeepAliveNetworkManager manager;
+    CurlNetworkManager manager;
     g_user.useNetworkManager(&manager);
     g_user.apiBaseUrl = QStringLiteral("https://127.0.0.1:%1").arg(tlsPort);
     TlsPolicy::useExtraRoots(certFile);
     QVERIFY(g_user.login(sandbox->demoEmail(), sandbox->demoPassword()));
     QVERIFY(g_user.login(sandbox->demoEmail(), sandbox->demoPassword()));
-    QCOMPARE(manager.idleConnectionCount(), 1);
+    QCOMPARE(manager.connectionsOpened(), 1);
 
     TlsPolicy::useExtraRoots(QString());
     ModalBoxHelper boxes;
@@ -141,6 +124,7 @@ void TransportTlsTest::keptConnectionOnlyUnderItsRules()
     QVERIFY(!g_user.login(sandbox->demoEmail(), sandbox->demoPassword()));
     QCOMPARE(g_user.lastError, QStringLiteral("网络连接错误,请检查网络. 错误码b6:SslHandshakeFailedError"));
     QVERIFY(boxes.wait());
+    QCOMPARE(manager.connectionsOpened(), 2);
     g_user.useNetworkManager(nullptr);
 }
 

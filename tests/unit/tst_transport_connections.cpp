@@ -1,8 +1,8 @@
 // Service calls share connections: what the service receives on a kept
 // connection, when a new one is opened, and what happens when the service closes
-// one at the wrong moment.
+// one at the wrong moment: a read may go again, a change never does.
 #include "ApiFixture.h"
-#include "KeepAliveNetworkManager.h"
+#include "CurlNetworkManager.h"
 #include "ModalBoxHelper.h"
 #include "ScriptedServer.h"
 #include "User.h"
@@ -14,6 +14,10 @@
 namespace {
 
 const QString dropped = QStringLiteral("网络连接错误,请检查网络. 错误码b2:RemoteHostClosedError");
+const QString inDoubt = QStringLiteral("网络连接中断，无法确认操作是否已完成，请刷新后查看");
+// A call that only reads, and one that changes something.
+const char *const readPath = "/api/domain/list/";
+const char *const changePath = "/api/record/create/";
 
 Reply kept(int code = 0)
 {
@@ -27,7 +31,7 @@ bool call(const char *path)
 
 } // namespace
 
-class TransportKeepAliveTest : public QObject
+class TransportConnectionsTest : public QObject
 {
     Q_OBJECT
 
@@ -40,32 +44,35 @@ private slots:
     void idleConnectionClosedMeanwhile();
     void requestLostOnKeptConnection_data();
     void requestLostOnKeptConnection();
+    void partAnswerIsNotSentAgain_data();
     void partAnswerIsNotSentAgain();
     void connectionsPerServer();
     void repliesOfAnySizeArriveWhole_data();
     void repliesOfAnySizeArriveWhole();
+    void bytesBeyondTheAnswerAreNotTheNextAnswer();
+    void connectionIdleTooLongIsNotReused();
 
 private:
     ScriptedServer server;
-    KeepAliveNetworkManager *manager = nullptr;
+    CurlNetworkManager *manager = nullptr;
 };
 
-void TransportKeepAliveTest::init()
+void TransportConnectionsTest::init()
 {
     server.reset();
     ApiFixture::resetUser(server);
-    manager = new KeepAliveNetworkManager;
+    manager = new CurlNetworkManager;
     g_user.useNetworkManager(manager);
 }
 
-void TransportKeepAliveTest::cleanup()
+void TransportConnectionsTest::cleanup()
 {
     g_user.useNetworkManager(nullptr);
     delete manager;
     manager = nullptr;
 }
 
-void TransportKeepAliveTest::callsShareOneConnection()
+void TransportConnectionsTest::callsShareOneConnection()
 {
     server.setDefaultReply(kept());
     for (const char *path : { "/api/user/verify/", "/api/domain/list/", "/api/domain/list/" })
@@ -73,6 +80,7 @@ void TransportKeepAliveTest::callsShareOneConnection()
 
     QCOMPARE(server.requestCount(), 3);
     QCOMPARE(server.connectionCount(), 1);
+    QCOMPARE(manager->connectionsOpened(), 1);
     for (const RecordedRequest &request : server.requests()) {
         QCOMPARE(request.connection, 1);
         QCOMPARE(request.method, QByteArray("POST"));
@@ -85,12 +93,16 @@ void TransportKeepAliveTest::callsShareOneConnection()
         QCOMPARE(request.header("Accept-Encoding"), QByteArray("identity"));
         QVERIFY(request.header("Accept-Language").endsWith(",*"));
         QVERIFY(request.form().contains(QStringLiteral("timestamp")));
+        // Nothing the transport would add on its own: no waiting for a 100
+        // Continue, no cookies, no compression.
+        QVERIFY(request.header("Expect").isEmpty());
+        QVERIFY(request.header("Cookie").isEmpty());
+        QVERIFY(request.header("Accept").isEmpty());
     }
     QCOMPARE(server.requests().at(1).path, QByteArray("/api/domain/list/"));
-    QCOMPARE(manager->idleConnectionCount(), 1);
 }
 
-void TransportKeepAliveTest::getThenCallsShareTheConnection()
+void TransportConnectionsTest::getThenCallsShareTheConnection()
 {
     // The login window's early GET opens the connection the sign-in then uses.
     server.setDefaultReply(Reply::text("home").keepingConnection());
@@ -110,86 +122,107 @@ void TransportKeepAliveTest::getThenCallsShareTheConnection()
     QCOMPARE(server.lastRequest().method, QByteArray("POST"));
 }
 
-void TransportKeepAliveTest::connectionClosedByServerIsNotReused()
+void TransportConnectionsTest::connectionClosedByServerIsNotReused()
 {
     // The scripted server's default: "Connection: close" after each reply.
     server.setDefaultReply(Reply::envelope(0));
     QVERIFY(call("/api/a/"));
     QVERIFY(call("/api/b/"));
     QCOMPARE(server.connectionCount(), 2);
-    QCOMPARE(manager->idleConnectionCount(), 0);
 }
 
-void TransportKeepAliveTest::idleConnectionClosedMeanwhile()
+void TransportConnectionsTest::idleConnectionClosedMeanwhile()
 {
     server.setDefaultReply(kept());
     QVERIFY(call("/api/a/"));
-    QCOMPARE(manager->idleConnectionCount(), 1);
 
+    // Closed by the server while idle, before the next call: the next call, a
+    // change, goes on a new connection and is answered.
     server.closeConnections();
-    QTRY_COMPARE(manager->idleConnectionCount(), 0);
     ModalBoxHelper boxes;
-    QVERIFY(call("/api/b/"));
+    QVERIFY(call(changePath));
     QCOMPARE(boxes.count(), 0);
     QCOMPARE(server.connectionCount(), 2);
     QCOMPARE(server.lastRequest().connection, 2);
 }
 
-void TransportKeepAliveTest::requestLostOnKeptConnection_data()
+void TransportConnectionsTest::requestLostOnKeptConnection_data()
 {
+    QTest::addColumn<QByteArray>("path");
     QTest::addColumn<bool>("newConnectionDropsToo");
-    QTest::newRow("answered on a new connection") << false;
-    QTest::newRow("dropped there too") << true;
+    QTest::newRow("read, answered on a new connection") << QByteArray(readPath) << false;
+    QTest::newRow("read, dropped there too") << QByteArray(readPath) << true;
+    QTest::newRow("change") << QByteArray(changePath) << false;
 }
 
-void TransportKeepAliveTest::requestLostOnKeptConnection()
+void TransportConnectionsTest::requestLostOnKeptConnection()
 {
-    // The service drops the kept connection just as the next request arrives: the
-    // request goes once more on a new connection. When that one is dropped too,
-    // the call fails; it is not tried a third time.
+    // The service drops the kept connection once the next request arrived. A read
+    // goes once more on a new connection; when that one is dropped too, the call
+    // fails, and it is not tried a third time. A change may have been carried out
+    // before the connection went: it is not sent again, and the user learns that
+    // its outcome is unknown.
+    QFETCH(QByteArray, path);
     QFETCH(bool, newConnectionDropsToo);
-    server.setHandler([newConnectionDropsToo](const RecordedRequest &request, Reply &reply) {
-        const bool drop = request.path == "/api/b/" && (request.connection == 1 || newConnectionDropsToo);
+    const bool change = path == changePath;
+    server.setHandler([path, newConnectionDropsToo](const RecordedRequest &request, Reply &reply) {
+        const bool drop = request.path == path && (request.connection == 1 || newConnectionDropsToo);
         reply = drop ? Reply::closeConnection() : kept();
         return true;
     });
     QVERIFY(call("/api/a/"));
     ModalBoxHelper boxes;
-    if (newConnectionDropsToo)
+    const bool fails = change || newConnectionDropsToo;
+    if (fails)
         boxes.answerNext(ModalBoxHelper::Ok);
 
-    QCOMPARE(call("/api/b/"), !newConnectionDropsToo);
+    QCOMPARE(call(path.constData()), !fails);
 
-    const QList<RecordedRequest> sent = server.requestsTo("/api/b/");
-    QCOMPARE(sent.size(), 2);
+    const QList<RecordedRequest> sent = server.requestsTo(path);
+    QCOMPARE(sent.size(), change ? 1 : 2);
     QCOMPARE(sent.at(0).connection, 1);
-    QCOMPARE(sent.at(1).connection, 2);
-    QCOMPARE(sent.at(1).body, sent.at(0).body);
-    if (newConnectionDropsToo) {
-        QCOMPARE(g_user.lastError, dropped);
+    QCOMPARE(g_user.lastInDoubt, change);
+    if (!change) {
+        QCOMPARE(sent.at(1).connection, 2);
+        QCOMPARE(sent.at(1).body, sent.at(0).body);
+    }
+    if (fails) {
+        QCOMPARE(g_user.lastError, change ? inDoubt : dropped);
         QVERIFY(boxes.wait());
+        QCOMPARE(boxes.text(), g_user.lastError);
     }
 }
 
-void TransportKeepAliveTest::partAnswerIsNotSentAgain()
+void TransportConnectionsTest::partAnswerIsNotSentAgain_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::newRow("read") << QByteArray(readPath);
+    QTest::newRow("change") << QByteArray(changePath);
+}
+
+void TransportConnectionsTest::partAnswerIsNotSentAgain()
 {
     // Once any of an answer came back the service has seen the request: a
-    // connection that ends in the middle of the answer fails the call.
-    server.setHandler([](const RecordedRequest &request, Reply &reply) {
+    // connection that ends in the middle of the answer fails the call. For a
+    // change, the part that came does not tell whether it was carried out.
+    QFETCH(QByteArray, path);
+    server.setHandler([path](const RecordedRequest &request, Reply &reply) {
         // A length the body falls short of, and the connection closed after it.
-        reply = request.path == "/api/b/" ? Reply::envelope(0).withHeader("Content-Length", "500") : kept();
+        reply = request.path == path ? Reply::envelope(0).withHeader("Content-Length", "500") : kept();
         return true;
     });
     QVERIFY(call("/api/a/"));
     ModalBoxHelper boxes;
     boxes.answerNext(ModalBoxHelper::Ok);
-    QVERIFY(!call("/api/b/"));
-    QCOMPARE(g_user.lastError, dropped);
+    QVERIFY(!call(path.constData()));
+    const bool change = path == changePath;
+    QCOMPARE(g_user.lastError, change ? inDoubt : dropped);
+    QCOMPARE(g_user.lastInDoubt, change);
     QVERIFY(boxes.wait());
-    QCOMPARE(server.requestsTo("/api/b/").size(), 1);
+    QCOMPARE(server.requestsTo(path).size(), 1);
 }
 
-void TransportKeepAliveTest::connectionsPerServer()
+void TransportConnectionsTest::connectionsPerServer()
 {
     // A kept connection serves only the server it was opened to.
     ScriptedServer other;
@@ -205,10 +238,10 @@ void TransportKeepAliveTest::connectionsPerServer()
     QCOMPARE(other.connectionCount(), 1);
     QCOMPARE(server.requestCount(), 2);
     QCOMPARE(other.requestCount(), 1);
-    QCOMPARE(manager->idleConnectionCount(), 2);
+    QCOMPARE(manager->connectionsOpened(), 2);
 }
 
-void TransportKeepAliveTest::repliesOfAnySizeArriveWhole_data()
+void TransportConnectionsTest::repliesOfAnySizeArriveWhole_data()
 {
     QTest::addColumn<int>("textSize");
     QTest::addColumn<bool>("withLength");
@@ -219,7 +252,7 @@ void TransportKeepAliveTest::repliesOfAnySizeArriveWhole_data()
     }
 }
 
-void TransportKeepAliveTest::repliesOfAnySizeArriveWhole()
+void TransportConnectionsTest::repliesOfAnySizeArriveWhole()
 {
     QFETCH(int, textSize);
     QFETCH(bool, withLength);
@@ -244,5 +277,48 @@ void TransportKeepAliveTest::repliesOfAnySizeArriveWhole()
     QCOMPARE(server.connectionCount(), withLength ? 1 : 2);
 }
 
-QTEST_MAIN(TransportKeepAliveTest)
-#include "tst_transport_keepalive.moc"
+void TransportConnectionsTest::bytesBeyondTheAnswerAreNotTheNextAnswer()
+{
+    // A server that sends more than it announced: what follows the announced
+    // length is no answer to anything, and the next call gets its own.
+    int served = 0;
+    server.setHandler([&served](const RecordedRequest &, Reply &reply) {
+        ++served;
+        if (served == 1) {
+            const QByteArray first = R"({"code":0,"data":{"n":1}})";
+            const QByteArray smuggled = "HTTP/1.1 200 OK\r\nContent-Length: 25\r\n\r\n"
+                                        R"({"code":0,"data":{"n":9}})";
+            reply = Reply::json(first + smuggled)
+                        .withHeader("Content-Length", QByteArray::number(first.size()))
+                        .keepingConnection();
+        } else {
+            reply = Reply::envelope(0, QJsonObject { { "n", served } }).keepingConnection();
+        }
+        return true;
+    });
+    QJsonValue data;
+    QVERIFY(g_user.doAPI(QString::fromLatin1(readPath), PostMap(), data));
+    QCOMPARE(data.toObject().value("n").toInt(), 1);
+    QVERIFY(g_user.doAPI(QString::fromLatin1(changePath), PostMap(), data));
+    QCOMPARE(data.toObject().value("n").toInt(), 2);
+    QCOMPARE(server.requestCount(), 2);
+    QCOMPARE(server.requestsTo(changePath).size(), 1);
+}
+
+void TransportConnectionsTest::connectionIdleTooLongIsNotReused()
+{
+    // A connection idle for the longest time a server commonly keeps one is not
+    // used again, though this server still holds it open. (The age is the
+    // transport's own measure of real time, not a timer.)
+    server.setDefaultReply(kept());
+    QVERIFY(call(readPath));
+    QVERIFY(call(changePath));
+    QCOMPARE(server.connectionCount(), 1);
+    QTest::qWait(int(CurlNetworkManager::maxIdleSeconds + 1) * 1000 + 100);
+    QVERIFY(call(changePath));
+    QCOMPARE(server.connectionCount(), 2);
+    QCOMPARE(server.lastRequest().connection, 2);
+}
+
+QTEST_MAIN(TransportConnectionsTest)
+#include "tst_transport_connections.moc"

@@ -1,0 +1,218 @@
+#include "CurlNetworkManager.h"
+
+#include "CurlReply.h"
+
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QSocketNotifier>
+
+namespace {
+
+// Refuses every cookie, so that no call carries state from an earlier one (for
+// the requests that still go Qt's own way).
+class NoCookies : public QNetworkCookieJar
+{
+public:
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
+bool isHttp(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+void initialiseLibrary()
+{
+    static const bool done = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+} // namespace
+
+CurlNetworkManager::CurlNetworkManager(QObject *parent)
+    : QNetworkAccessManager(parent)
+{
+    setCookieJar(new NoCookies);
+    initialiseLibrary();
+    openMulti();
+    // TLS sessions and name look-ups are shared by the transfers of this manager
+    // (its connections are shared by the multi handle itself).
+    share = curl_share_init();
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+}
+
+void CurlNetworkManager::openMulti()
+{
+    multi = curl_multi_init();
+    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &CurlNetworkManager::socketCallback);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &CurlNetworkManager::timerCallback);
+    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, long(maxIdleConnections));
+}
+
+void CurlNetworkManager::closeMulti()
+{
+    curl_multi_cleanup(multi);
+    multi = nullptr;
+    timer.stop();
+    for (const Watch &watch : qAsConst(watches)) {
+        delete watch.read;
+        delete watch.write;
+    }
+    watches.clear();
+}
+
+void CurlNetworkManager::closeIdleConnections()
+{
+    // The kept connections live in the multi handle: with no transfer running, a
+    // new handle takes its place.
+    if (!running.isEmpty() || acting)
+        return;
+    closeMulti();
+    openMulti();
+}
+
+CurlNetworkManager::~CurlNetworkManager()
+{
+    // The replies still running are children of this manager and go with it;
+    // their transfers leave libcurl first.
+    const QSet<CurlReply *> left = running;
+    for (CurlReply *reply : left)
+        reply->detach();
+    closeMulti();
+    curl_share_cleanup(share);
+}
+
+QNetworkReply *CurlNetworkManager::createRequest(Operation operation, const QNetworkRequest &request,
+                                                 QIODevice *outgoingData)
+{
+    if (!isHttp(request.url()))
+        return QNetworkAccessManager::createRequest(operation, request, outgoingData);
+    if (operation == PostOperation)
+        return new CurlReply(this, "POST", request, outgoingData ? outgoingData->readAll() : QByteArray());
+    if (operation == GetOperation)
+        return new CurlReply(this, "GET", request, QByteArray());
+    return QNetworkAccessManager::createRequest(operation, request, outgoingData);
+}
+
+void CurlNetworkManager::start(CurlReply *reply)
+{
+    running.insert(reply);
+    curl_multi_add_handle(multi, reply->easy);
+}
+
+void CurlNetworkManager::stop(CurlReply *reply)
+{
+    if (!running.remove(reply))
+        return;
+    curl_multi_remove_handle(multi, reply->easy);
+}
+
+int CurlNetworkManager::socketCallback(CURL *, curl_socket_t socket, int what, void *manager, void *)
+{
+    static_cast<CurlNetworkManager *>(manager)->watchSocket(socket, what);
+    return 0;
+}
+
+int CurlNetworkManager::timerCallback(CURLM *, long timeoutMs, void *manager)
+{
+    auto *self = static_cast<CurlNetworkManager *>(manager);
+    if (timeoutMs < 0)
+        self->timer.stop();
+    else
+        self->timer.start(int(qMin<long>(timeoutMs, 24L * 3600 * 1000)));
+    return 0;
+}
+
+int CurlNetworkManager::socketOptionCallback(void *manager, curl_socket_t, curlsocktype purpose)
+{
+    if (purpose == CURLSOCKTYPE_IPCXN)
+        ++static_cast<CurlNetworkManager *>(manager)->opened;
+    return CURL_SOCKOPT_OK;
+}
+
+void CurlNetworkManager::watchSocket(curl_socket_t socket, int what)
+{
+    Watch &watch = watches[socket];
+    const bool wantRead = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
+    const bool wantWrite = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
+    // A notifier is switched off rather than deleted here: this runs inside
+    // libcurl, possibly on behalf of the very notifier that fired.
+    auto setUp
+        = [this, socket](QSocketNotifier *&notifier, QSocketNotifier::Type type, bool wanted, int event) {
+              if (!wanted) {
+                  if (notifier)
+                      notifier->setEnabled(false);
+                  return;
+              }
+              if (!notifier) {
+                  notifier = new QSocketNotifier(socket, type, this);
+                  connect(notifier, &QSocketNotifier::activated, this,
+                          [this, socket, event] { act(socket, event); });
+              }
+              notifier->setEnabled(true);
+          };
+    setUp(watch.read, QSocketNotifier::Read, what != CURL_POLL_REMOVE && wantRead, CURL_CSELECT_IN);
+    setUp(watch.write, QSocketNotifier::Write, what != CURL_POLL_REMOVE && wantWrite, CURL_CSELECT_OUT);
+    if (what == CURL_POLL_REMOVE) {
+        // The descriptor may be closed and its number used again at once.
+        const Watch gone = watches.take(socket);
+        if (gone.read)
+            gone.read->deleteLater();
+        if (gone.write)
+            gone.write->deleteLater();
+    }
+}
+
+void CurlNetworkManager::act(curl_socket_t socket, int events)
+{
+    // A slot run by a reply's signal may wait in an event loop of its own, where
+    // the notifiers fire again: libcurl is called again only once it returned.
+    if (acting) {
+        QMetaObject::invokeMethod(
+            this, [this, socket, events] { act(socket, events); }, Qt::QueuedConnection);
+        return;
+    }
+    acting = true;
+    int stillRunning = 0;
+    curl_multi_socket_action(multi, socket, events, &stillRunning);
+    acting = false;
+    finishTransfers();
+}
+
+void CurlNetworkManager::finishTransfers()
+{
+    // What libcurl did is handed to the replies only now, outside libcurl: their
+    // signals may run any code, including another wait.
+    QList<QPointer<CurlReply>> touched;
+    QList<QPair<QPointer<CurlReply>, CURLcode>> done;
+    for (CurlReply *reply : qAsConst(running))
+        touched.append(reply);
+    int left = 0;
+    while (CURLMsg *message = curl_multi_info_read(multi, &left)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        CurlReply *reply = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &reply);
+        if (reply)
+            done.append({ reply, message->data.result });
+    }
+    for (const QPointer<CurlReply> &reply : qAsConst(touched)) {
+        if (reply && !reply->isFinished())
+            reply->deliver();
+    }
+    for (const auto &entry : qAsConst(done)) {
+        if (entry.first && !entry.first->isFinished())
+            entry.first->transferDone(entry.second);
+    }
+}
