@@ -1,9 +1,10 @@
-// The client with large accounts, driven through its real windows (offscreen)
-// against the sandbox on 127.0.0.1, each figure printed next to a baseline taken
-// in the same run:
+// The client with large accounts, driven through its real windows (on the X
+// server that scripts/bench starts, or offscreen) against the sandbox on
+// 127.0.0.1, each figure printed next to a baseline taken in the same run:
 //
 //   start-up           process start to login window shown   | an idle Qt program showing a window
 //   sign-in N domains  login click to first rows drawn       | the same requests replayed raw
+//   sign-in over 30 ms the same, through a relay adding delay | calls x round trip + raw replay
 //   record page        click on a 999-record domain to rows  | the record-list request replayed raw
 //   select all         "全选" of 10,000 rows, answered "是"    | -
 //   CPU idle           main window shown, nothing happening  | an idle Qt program showing a window
@@ -27,6 +28,7 @@
 #include "DeviceIdentity.h"
 #include "DomainListPage.h"
 #include "Globals.h"
+#include "LatencyRelay.h"
 #include "MainWindow.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
@@ -784,6 +786,57 @@ void benchSignIn(int runs, int domains, bool tls)
          target.constData());
 }
 
+// Sign-in of 1,000 domains over TLS through a relay that gives loopback a network's
+// delay: 15 ms each way, and one round trip more for each new connection. The
+// client should need one round trip per call and little else.
+void benchSignInOverLatency(int runs)
+{
+    constexpr int Domains = 1000;
+    constexpr int OneWayMs = 15;
+    Sandbox sandbox(QStringLiteral("large:%1").arg(Domains),
+                    { QStringLiteral("--tls-port"), QStringLiteral("0") });
+    if (!sandbox.start()) {
+        std::printf("sign-in over latency: the sandbox did not start\n");
+        return;
+    }
+    QList<QByteArray> requests;
+    for (const QByteArray &request : recordRequests(sandbox, QStringLiteral("signin"))) {
+        if (!request.startsWith("GET "))
+            requests << request;
+    }
+    const quint16 port = sandbox.process.tlsPort();
+    const QString ca = sandbox.process.tlsCa();
+    LatencyRelay relay(port, OneWayMs);
+    const QString direct = QStringLiteral("https://127.0.0.1:%1").arg(port);
+    const QString delayed = QStringLiteral("https://127.0.0.1:%1").arg(relay.port());
+    QList<Values> near, far;
+    QList<double> raw;
+    for (int i = 0; i < runs; ++i) {
+        near << runChildProcess(QStringList { QStringLiteral("signin") } + sandbox.account(direct) << ca);
+        far << runChildProcess(QStringList { QStringLiteral("signin") } + sandbox.account(delayed) << ca);
+        raw << replay(port, requests, false, ca);
+    }
+    const double roundTrip = 2 * OneWayMs / 1000.0;
+    const double nearSeconds = median(numbers(near, QStringLiteral("seconds")));
+    const QList<double> farSeconds = numbers(far, QStringLiteral("seconds"));
+    const double floor = requests.size() * roundTrip + median(raw) + 0.09;
+    const double limit = 1.1 * floor;
+    const QByteArray target = QStringLiteral("<= 1.1 x (calls x RTT + raw + 0.09 s) = %1 s: %2")
+                                  .arg(limit, 0, 'f', 3)
+                                  .arg(median(farSeconds) <= limit ? "met" : "missed")
+                                  .toUtf8();
+    line("sign-in, 1000 domains, TLS, 30 ms RTT",
+         QStringLiteral("%1 s %2").arg(median(farSeconds), 0, 'f', 3).arg(spread(farSeconds, "%.3f")),
+         QStringLiteral("%1 calls x 30 ms + raw %2 s + 0.09 s = %3 s")
+             .arg(requests.size())
+             .arg(median(raw), 0, 'f', 3)
+             .arg(floor, 0, 'f', 3),
+         target.constData());
+    std::printf(
+        "    round trips per call: %.2f (the floor is 1.0; without the delay the client took %.3f s)\n",
+        (median(farSeconds) - nearSeconds) / (requests.size() * roundTrip), nearSeconds);
+}
+
 void benchRecords(int runs)
 {
     Sandbox sandbox(QStringLiteral("records:999"));
@@ -1014,6 +1067,7 @@ int main(int argc, char *argv[])
         benchSignIn(runs, 10000, false);
         benchSignIn(runs, 1000, true);
         benchSignIn(runs, 10000, true);
+        benchSignInOverLatency(runs);
     }
     if (wanted("records"))
         benchRecords(runs);

@@ -1,5 +1,6 @@
 #include "AddDomainPage.h"
 #include "BusyOverlay.h"
+#include "FaultRelay.h"
 #include "ModalBoxHelper.h"
 #include "tst_domainlist_fixture.h"
 #include "tst_records_fixture.h"
@@ -26,6 +27,7 @@ private slots:
     void leadingBlanksStayInTheResultLine();
     void manyDomainsWithOneDuplicate();
     void progressAndStopDuringFirstOfThree();
+    void addWhoseAnswerIsLostIsInDoubt();
     void enteringAgainKeepsResultsAndRefillsGroups();
     void shortcutGeneratesNames_data();
     void shortcutGeneratesNames();
@@ -188,6 +190,39 @@ void TestAddDomains::manyDomainsWithOneDuplicate()
     QCOMPARE(failed.at(1), QStringLiteral("bluefin.com\t失败\t您已经添加过该域名"));
     QVERIFY2(failed.at(2).startsWith(QStringLiteral("no-suffix.zz\t失败\t")), qPrintable(failed.at(2)));
     QVERIFY(failed.at(2).size() > QStringLiteral("no-suffix.zz\t失败\t").size());
+}
+
+void TestAddDomains::addWhoseAnswerIsLostIsInDoubt()
+{
+    // The network loses the answer to the second name after the service added
+    // it: the line says the outcome is unknown (not that it failed), the name is
+    // not sent again, and the domain list is read again before it is shown.
+    FaultRelay relay(fixture.sandbox->port());
+    int sent = 0;
+    relay.setPlan([&sent](int, const QByteArray &path) {
+        if (path != "/api/domain/create/")
+            return FaultRelay::Fault::None;
+        return ++sent == 2 ? FaultRelay::Fault::CutAfterRequest : FaultRelay::Fault::None;
+    });
+    const QString direct = g_user.apiBaseUrl;
+    g_user.apiBaseUrl = relay.baseUrl();
+    enter(QStringLiteral("doubt-one.org\ndoubt-two.org\ndoubt-three.org"));
+    g_user.needDomainReload = false;
+    ModalBoxHelper boxes;
+    boxes.answerNext(ModalBoxHelper::Ok);
+
+    ui()->pushButton_50->click();
+    g_user.apiBaseUrl = direct;
+
+    QVERIFY(boxes.wait());
+    QCOMPARE(boxes.text(), QStringLiteral("网络连接中断，无法确认操作是否已完成，请刷新后查看"));
+    QCOMPARE(lines(ui()->textEdit_3),
+             (QStringList { Start, "doubt-one.org\t成功", "doubt-three.org\t成功", End }));
+    QCOMPARE(lines(ui()->textEdit_5),
+             QStringList { "doubt-two.org\t结果未知: 网络连接中断，无法确认操作是否已完成，请刷新后查看" });
+    QCOMPARE(relay.forwardedTo("/api/domain/create/"), 3);
+    QVERIFY(onServer(QStringLiteral("doubt-two.org")));
+    QVERIFY(g_user.needDomainReload);
 }
 
 void TestAddDomains::progressAndStopDuringFirstOfThree()
