@@ -1,5 +1,6 @@
 #include "BatchRowGrid.h"
 #include "BusyOverlay.h"
+#include "FaultRelay.h"
 #include "ModalBoxHelper.h"
 #include "RecordTable.h"
 #include "tst_domainlist_fixture.h"
@@ -182,6 +183,7 @@ void TestBatch::addRow_data()
     QTest::addColumn<QString>("failLine");
     QTest::addColumn<int>("storedTtl"); // 0: nothing stored
     QTest::addColumn<int>("storedMx");
+    QTest::addColumn<bool>("answerLost"); // the network loses the service's answer
 
     QTest::newRow("empty host and TTL") << ""
                                         << "A"
@@ -190,7 +192,7 @@ void TestBatch::addRow_data()
                                         << "@"
                                         << "600"
                                         << "@.bluefin.com  A     192.0.2.99      默认   -  600  成功"
-                                        << "" << 600 << 0;
+                                        << "" << 600 << 0 << false;
     QTest::newRow("long full name kept whole")
         << "batch"
         << "A"
@@ -199,7 +201,7 @@ void TestBatch::addRow_data()
         << "batch"
         << "1200"
         << "batch.bluefin.com A     192.0.2.98      默认   -  1200 成功"
-        << "" << 1200 << 0;
+        << "" << 1200 << 0 << false;
     QTest::newRow("MX field linked to the type")
         << "mail2"
         << "MX"
@@ -208,7 +210,7 @@ void TestBatch::addRow_data()
         << "mail2"
         << "600"
         << "mail2.bluefin.com MX    mx9.bluefin.com. 默认   10 600  成功"
-        << "" << 600 << 10;
+        << "" << 600 << 10 << false;
     QTest::newRow("refused: two blanks before the message")
         << "bad"
         << "A"
@@ -217,7 +219,19 @@ void TestBatch::addRow_data()
         << "bad"
         << "600"
         << ""
-        << "bad.bluefin.com A     300.1.1.1       默认   -  600   IP格式有误" << 0 << 0;
+        << "bad.bluefin.com A     300.1.1.1       默认   -  600   IP格式有误" << 0 << 0 << false;
+    // The service added it, and the answer was lost on the way: the line says the
+    // outcome is unknown, and the record was not sent a second time.
+    QTest::newRow("answer lost: in doubt") << "lost"
+                                           << "A"
+                                           << "192.0.2.97"
+                                           << ""
+                                           << "lost"
+                                           << "600"
+                                           << ""
+                                           << "lost.bluefin.com A     192.0.2.97      默认   -  600   "
+                                              "结果未知: 网络连接中断，无法确认操作是否已完成，请刷新后查看"
+                                           << 600 << 0 << true;
 }
 
 void TestBatch::addRow()
@@ -232,7 +246,18 @@ void TestBatch::addRow()
     QFETCH(QString, failLine);
     QFETCH(int, storedTtl);
     QFETCH(int, storedMx);
+    QFETCH(bool, answerLost);
 
+    FaultRelay relay(fixture.sandbox->port());
+    relay.setPlan([answerLost](int, const QByteArray &path) {
+        return answerLost && path == "/api/record/create/" ? FaultRelay::Fault::CutAfterRequest
+                                                           : FaultRelay::Fault::None;
+    });
+    const QString direct = g_user.apiBaseUrl;
+    g_user.apiBaseUrl = relay.baseUrl();
+    ModalBoxHelper boxes;
+    if (answerLost)
+        boxes.answerNext(ModalBoxHelper::Ok);
     openTab(BatchKind::Add);
     const BatchRow &row = grid(BatchKind::Add)->row(0);
     QCOMPARE(row.mx->text(), QStringLiteral("-"));
@@ -246,7 +271,11 @@ void TestBatch::addRow()
     const int creates = fixture.requestsTo(QStringLiteral("/api/record/create/"));
 
     t.start->click();
+    g_user.apiBaseUrl = direct;
 
+    if (answerLost)
+        QVERIFY(boxes.wait());
+    QCOMPARE(relay.forwardedTo("/api/record/create/"), 1);
     QCOMPARE(row.host->text(), fixedHost);
     QCOMPARE(row.ttl->text(), fixedTtl);
     QCOMPARE(fixture.requestsTo(QStringLiteral("/api/record/create/")), creates + 1);
