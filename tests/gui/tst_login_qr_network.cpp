@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QNetworkReply>
+#include <QPointer>
 
 namespace {
 const QString QrPrompt = QStringLiteral("请使用微信扫描二维码");
@@ -61,6 +62,8 @@ private slots:
     void oversizedFetchesGiveUp();
     void earlyRequestKeepsTlsRules_data();
     void earlyRequestKeepsTlsRules();
+    void earlyRequestIsBounded_data();
+    void earlyRequestIsBounded();
     void qrFetchesKeepTlsRules_data();
     void qrFetchesKeepTlsRules();
 
@@ -220,6 +223,51 @@ void TestLoginQrNetwork::earlyRequestKeepsTlsRules()
     g_user.useNetworkManager(nullptr);
     // Only a verified connection carried the request to the service.
     QCOMPARE(fixture->requestsTo(QStringLiteral("GET / 200")), extraRoots ? 1 : 0);
+}
+
+void TestLoginQrNetwork::earlyRequestIsBounded_data()
+{
+    QTest::addColumn<Reply>("answer");
+    QTest::addColumn<bool>("endless");
+    // More than the calls' byte limit, with no length announced: the reply stops
+    // at the limit. No answer at all: it is given up after the calls' time limit.
+    QTest::newRow("an answer without end")
+        << Reply::text(QByteArray(20 * 1024 * 1024, 'x')).withoutLength() << true;
+    QTest::newRow("no answer") << Reply::text("late").withDelay(600000) << false;
+}
+
+void TestLoginQrNetwork::earlyRequestIsBounded()
+{
+    QFETCH(Reply, answer);
+    QFETCH(bool, endless);
+    server->setDefaultReply(answer);
+    CurlNetworkManager manager;
+    g_user.useNetworkManager(&manager);
+    MainWindow window;
+    QPointer<QNetworkReply> early = manager.findChild<QNetworkReply *>();
+    QVERIFY(early);
+    QCOMPARE(early->request().rawHeader("Accept-Encoding"), QByteArray("identity"));
+    bool finished = false;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    qint64 kept = 0;
+    connect(early, &QNetworkReply::finished, this, [&] {
+        finished = true;
+        error = early->error();
+        kept = early->bytesAvailable();
+    });
+    if (endless) {
+        QVERIFY(QTest::qWaitFor([&finished] { return finished; }, 60000));
+        QCOMPARE(error, QNetworkReply::UnknownContentError);
+        QVERIFY(kept <= CurlNetworkManager::defaultMaxReplyBytes);
+    } else {
+        QVERIFY(server->waitForRequests(1));
+        SimulatedTime::advance(11999);
+        QVERIFY(!finished);
+        SimulatedTime::advance(1);
+        QVERIFY(QTest::qWaitFor([&finished] { return finished; }, 5000));
+        QCOMPARE(error, QNetworkReply::OperationCanceledError);
+    }
+    g_user.useNetworkManager(nullptr);
 }
 
 void TestLoginQrNetwork::qrFetchesKeepTlsRules_data()
