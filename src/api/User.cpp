@@ -178,6 +178,7 @@ void User::resetSession()
     loggedIn = false;
     lastCode = 0;
     lastError.clear();
+    lastInDoubt = false;
     lastReply.clear();
     shownDomainCount = 0;
     nextDomainIndex = 0;
