@@ -416,7 +416,9 @@ int childCpu(const QStringList &args, bool baseline)
 
 int runChild(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The platform scripts/bench chose (xcb on its X server), else offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString mode = app.arguments().value(2);
     const QStringList args = app.arguments().mid(3);
