@@ -143,11 +143,16 @@ int CurlNetworkManager::socketOptionCallback(void *manager, curl_socket_t, curls
 
 void CurlNetworkManager::watchSocket(curl_socket_t socket, int what)
 {
+    // The notifiers of a descriptor stay (switched off) when libcurl stops
+    // watching it, such as while its connection waits for the next call: making
+    // and dropping two notifiers for every call costs more than the call's own
+    // work. A notifier only names a descriptor number, so one that is closed and
+    // opened again for another connection is served by the same notifiers. This
+    // runs inside libcurl, possibly on behalf of the very notifier that fired, so
+    // nothing is deleted here.
     Watch &watch = watches[socket];
     const bool wantRead = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
     const bool wantWrite = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
-    // A notifier is switched off rather than deleted here: this runs inside
-    // libcurl, possibly on behalf of the very notifier that fired.
     auto setUp
         = [this, socket](QSocketNotifier *&notifier, QSocketNotifier::Type type, bool wanted, int event) {
               if (!wanted) {
@@ -164,13 +169,21 @@ void CurlNetworkManager::watchSocket(curl_socket_t socket, int what)
           };
     setUp(watch.read, QSocketNotifier::Read, what != CURL_POLL_REMOVE && wantRead, CURL_CSELECT_IN);
     setUp(watch.write, QSocketNotifier::Write, what != CURL_POLL_REMOVE && wantWrite, CURL_CSELECT_OUT);
-    if (what == CURL_POLL_REMOVE) {
-        // The descriptor may be closed and its number used again at once.
-        const Watch gone = watches.take(socket);
-        if (gone.read)
-            gone.read->deleteLater();
-        if (gone.write)
-            gone.write->deleteLater();
+    if (what == CURL_POLL_REMOVE && watches.size() > maxIdleConnections * 4)
+        QMetaObject::invokeMethod(this, &CurlNetworkManager::dropUnusedWatches, Qt::QueuedConnection);
+}
+
+void CurlNetworkManager::dropUnusedWatches()
+{
+    for (auto it = watches.begin(); it != watches.end();) {
+        const bool used = (it->read && it->read->isEnabled()) || (it->write && it->write->isEnabled());
+        if (used) {
+            ++it;
+            continue;
+        }
+        delete it->read;
+        delete it->write;
+        it = watches.erase(it);
     }
 }
 

@@ -88,6 +88,7 @@ private:
     void openMulti();
     void closeMulti();
     void watchSocket(curl_socket_t socket, int what);
+    void dropUnusedWatches();
     void act(curl_socket_t socket, int events);
     void finishTransfers();
     void start(CurlReply *reply);
