@@ -31,12 +31,12 @@ void MainWindow::on_pushButton_clicked()
         saveLoginSettings(ui->checkBox->isChecked());
         if (doCpuId() == 0) {
             // Signed in and handed to the keyring: the password itself is needed
-            // no more. The field, this copy and the account's share one buffer,
-            // which is overwritten before it is released; a remembered password
+            // no more. The field, the account and this copy share one buffer;
+            // the last of them overwrites it as it lets go. A remembered password
             // comes back into the field when this window is shown again.
-            wipeSecret(password);
             wipeSecret(g_user.password);
             ui->lineEdit_2->clear();
+            wipeSecret(password);
             showMainWindowAfter(50);
         }
         writeHeldSettings();

@@ -3,8 +3,10 @@
 // password: neither as the UTF-16 text of the widgets nor as UTF-8 bytes. The
 // dump itself is readable by its owner only.
 //
-// No keyring answers here (the session bus address points nowhere), so the
-// password is remembered in its protected form in the settings file.
+// Run as it is, no keyring answers (the session bus address points nowhere) and
+// the password is remembered in its protected form in the settings file. Run
+// with ZONARY_TEST_KEYRING set inside keyring/with-keyring.sh, it is handed to
+// that session's Secret Service.
 
 #include "SandboxProcess.h"
 
@@ -38,8 +40,12 @@ void TestSecretDump::dumpOnMainWindowHoldsNoPassword()
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-               QStringLiteral("unix:path=") + config.filePath("no-bus"));
+    const bool keyring = qEnvironmentVariableIsSet("ZONARY_TEST_KEYRING");
+    if (keyring)
+        QVERIFY2(env.contains(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), "run through with-keyring.sh");
+    else
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=") + config.filePath("no-bus"));
     QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
     if (!asan.isEmpty())
         asan += QLatin1Char(':');
@@ -61,10 +67,13 @@ void TestSecretDump::dumpOnMainWindowHoldsNoPassword()
     QVERIFY2(output.contains("signed-in: 1"), output.constData());
     QCOMPARE(client.exitStatus(), QProcess::CrashExit);
 
-    // The sign-in remembered the password (in its protected form, no keyring).
+    // The sign-in remembered the password: in the keyring, or in its protected
+    // form in the settings.
     QFile settings(config.filePath(QStringLiteral("Zonary/zonary.conf")));
     QVERIFY(settings.open(QIODevice::ReadOnly));
-    QVERIFY(settings.readAll().contains("pwd="));
+    const QByteArray stored = settings.readAll();
+    QCOMPARE(stored.contains("pwd="), !keyring);
+    QCOMPARE(stored.contains("keyringAccount="), keyring);
 
     const QStringList dumps = QDir(work.path()).entryList({ QStringLiteral("*.qcp") }, QDir::Files);
     QCOMPARE(dumps.size(), 1);

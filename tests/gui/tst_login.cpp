@@ -247,12 +247,13 @@ void TestLogin::signInStoresSettings()
         QCOMPARE(QString::fromUtf8(decryptSecret(stored)), fixture->sandbox->demoPassword());
     }
     // No keyring answers in this test: the protected form stays in a file only
-    // its owner reads, and the login window says so.
+    // its owner reads, and the login window said so (for the old password it
+    // found at its start).
     struct stat info;
     const QString file = fixture->settings.directory() + QStringLiteral("/Zonary/zonary.conf");
     QCOMPARE(stat(QFile::encodeName(file).constData(), &info), 0);
     QCOMPARE(info.st_mode & 07777, mode_t(0600));
-    QCOMPARE(child<QLabel>(window, "label_keyringNotice")->isVisibleTo(&window), remember);
+    QVERIFY(child<QLabel>(window, "label_keyringNotice")->isVisibleTo(&window));
     // Signed in, the password is gone from its field.
     QCOMPARE(child<QLineEdit>(window, "lineEdit_2")->text(), QString());
     QTRY_VERIFY(g_mainWindow->isVisible());

@@ -6,6 +6,7 @@
 #include "AccountPage.h"
 #include "Keyring.h"
 #include "MainWindow2Form.h"
+#include "MessagePage.h"
 #include "ModalBoxHelper.h"
 #include "ScriptedServer.h"
 #include "SecretProtection.h"
@@ -179,9 +180,18 @@ void TestLoginKeyring::uncheckingForgets()
     QCOMPARE(keyringEntry(email), password);
 
     if (throughAccountPage) {
-        QTRY_VERIFY(g_mainWindow->isVisible());
-        QPushButton *remember = g_mainWindow->ui->pushButton_34;
-        QTRY_VERIFY(remember->isChecked());
+        // Once the main window's initialisation after the sign-in is over (it
+        // ends with the notifications loaded), the switch shows the box's state.
+        MainWindow2Form *form = g_mainWindow->ui;
+        QVERIFY(QTest::qWaitFor(
+            [&]() {
+                return g_mainWindow->isVisible() && form->label->text() == email
+                    && !g_mainWindow->messagePage()->rowBoxes(form->gridLayout_8).isEmpty()
+                    && !form->frame_loading4->isVisible();
+            },
+            20000));
+        QPushButton *remember = form->pushButton_34;
+        QVERIFY(remember->isChecked());
         remember->click();
         QCOMPARE(keyringEntry(email), QString());
         // On again: the password comes back from its protected form in memory.
