@@ -143,10 +143,9 @@ void MainWindow::restoreRememberedAccount()
         } else {
             noteKeptWithoutKeyring(settings);
         }
-    } else if (settings.contains(keyringAccountKey)) {
-        const QString account = settings.value(keyringAccountKey).toString();
-        const Keyring::Status status = Keyring::load(account, password);
-        if (status == Keyring::Status::Done && account == user)
+    } else if (settings.contains(keyringAccountKey) && settings.value(keyringAccountKey).toString() == user) {
+        const Keyring::Status status = Keyring::load(user, password);
+        if (status == Keyring::Status::Done)
             remembered = true;
         else if (status == Keyring::Status::NotFound)
             settings.remove(keyringAccountKey);
