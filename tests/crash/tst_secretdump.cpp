@@ -49,10 +49,14 @@ void TestSecretDump::dumpOnMainWindowHoldsNoPassword()
     QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
     if (!asan.isEmpty())
         asan += QLatin1Char(':');
+    // The sanitizer build keeps freed blocks whole in its quarantine for its own
+    // checks, where the normal allocator soon reuses them; there they are filled
+    // when freed, so that the search looks at what the process still holds.
     env.insert(
         QStringLiteral("ASAN_OPTIONS"),
         asan
-            + QStringLiteral("handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0:handle_abort=0"));
+            + QStringLiteral("handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0:handle_abort=0:"
+                             "max_free_fill_size=2147483647"));
 
     QProcess client;
     client.setProcessEnvironment(env);
