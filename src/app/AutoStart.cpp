@@ -1,10 +1,11 @@
 #include "AutoStart.h"
 
+#include "PrivateFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #ifdef Q_OS_WIN
 #include <QSettings>
 #endif
@@ -119,10 +120,6 @@ bool AutoStart::setEnabled(bool enabled)
 
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(entryContents(QCoreApplication::applicationFilePath()));
-    return file.commit();
+    return PrivateFiles::write(path, entryContents(QCoreApplication::applicationFilePath()));
 #endif
 }

@@ -1,9 +1,10 @@
 #include "CrashReport.h"
 
+#include "PrivateFiles.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <limits>
 
 QString crashDumpFileName(const QDateTime &localTime)
@@ -39,12 +40,6 @@ bool writeCompressedDump(const QString &fileName, const char *data, qint64 size)
     const QByteArray packed = qCompress(reinterpret_cast<const uchar *>(data), int(size));
     if (packed.isEmpty())
         return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(packed) != packed.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // The dump holds the memory of the process, signing keys included.
+    return PrivateFiles::write(fileName, packed);
 }

@@ -19,6 +19,7 @@ QString crashApologyText(const QString &errorCode);
 void showCrashApology(const QString &errorCode);
 
 // Writes size bytes at data, compressed with qCompress at the default level, to
-// fileName, replacing any file of that name. Nothing is left behind when the file
-// cannot be written. False on failure.
+// fileName, replacing any file of that name. The file is readable by its owner
+// only (0600) from the moment it is created. Nothing is left behind when the
+// file cannot be written. False on failure.
 bool writeCompressedDump(const QString &fileName, const char *data, qint64 size);

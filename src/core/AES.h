@@ -1,13 +1,20 @@
 #pragma once
 
+#include <openssl/ossl_typ.h>
+
 // AES-128 block cipher (FIPS-197) applied block by block, without chaining,
-// initialisation vector or padding: callers arrange the lengths.
+// initialisation vector or padding: callers arrange the lengths. The blocks are
+// worked by OpenSSL (AES-128-ECB through EVP, padding off).
 class AES
 {
 public:
-    // Reads exactly 16 key bytes and expands them into the 11 round keys.
+    // Reads exactly 16 key bytes and expands them into the key schedules for
+    // both directions.
     explicit AES(const char *key);
     virtual ~AES();
+
+    AES(const AES &) = delete;
+    AES &operator=(const AES &) = delete;
 
     // Encrypts in place, 16 bytes at a time from the start, until at least
     // `length` bytes are covered, and returns the number of bytes processed
@@ -20,9 +27,7 @@ public:
     // a length of 0 or less does nothing. Returns the buffer.
     char *decryptBlocks(char *buffer, int length);
 
-    void encryptBlock(unsigned char *block) const;
-    void decryptBlock(unsigned char *block) const;
-
 private:
-    unsigned char roundKeys[11][16];
+    EVP_CIPHER_CTX *encryption = nullptr;
+    EVP_CIPHER_CTX *decryption = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "Deployment.h"
 
 #include <QCryptographicHash>
+#include <QRandomGenerator>
 #include <QtEndian>
 
 namespace {
@@ -26,9 +27,13 @@ QByteArray outerKey(const QString &passphrase)
     return md5(passphrase.toUtf8());
 }
 
+// The inner key travels with the data, so how it is drawn does not change the
+// stored format: 16 bytes from the operating system's random source.
 QByteArray drawInnerKey()
 {
-    return md5(QByteArray::number(qrand()));
+    quint32 words[keySize / sizeof(quint32)];
+    QRandomGenerator::system()->fillRange(words);
+    return QByteArray(reinterpret_cast<const char *>(words), keySize);
 }
 
 // qUncompress allocates whatever the length header claims before it looks at

@@ -6,6 +6,7 @@
 #include <memory>
 
 class QNetworkAccessManager;
+class QLabel;
 class QSettings;
 class ClockTimer;
 
@@ -30,7 +31,9 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     // Stores the account's e-mail address and, when asked to remember it, the
-    // protected password. False when a QR sign-in has no password to remember.
+    // password: in the desktop keyring, or where no keyring answers in its
+    // protected form in the (owner-only) settings file. Not remembering removes
+    // it from both. False when a QR sign-in has no password to remember.
     bool saveLoginSettings(bool rememberPassword);
     bool rememberPasswordChecked() const;
     void setCurrentTab(int index);
@@ -57,6 +60,11 @@ public slots:
 
 private:
     void restoreRememberedAccount();
+    void createKeyringNotice();
+    void refillRememberedPassword();
+    // Shows, once per settings store, that the remembered password is kept
+    // without a keyring.
+    void noteKeptWithoutKeyring(QSettings &settings);
     void holdSettingsWrites();
     void writeHeldSettings();
     void openEarlyConnection();
@@ -84,4 +92,5 @@ private:
     // up the device check and the hand-over to the main window.
     std::unique_ptr<QSettings> heldSettings;
     bool mainWindowBuildQueued = false;
+    QLabel *keyringNotice = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 #include "SecretProtection.h"
+#include "SecretWipe.h"
 #include "User.h"
 #include "ui_MainWindow.h"
 
@@ -17,17 +18,27 @@ void MainWindow::on_pushButton_clicked()
 {
     mainWindow.firstShowPending = true;
 
-    const QString password = ui->lineEdit_2->text();
+    QString password = ui->lineEdit_2->text();
     g_user.login(ui->lineEdit->text(), password);
 
     if (g_user.loggedIn) {
-        g_user.protectedPassword = encryptSecret(password.toUtf8());
+        QByteArray bytes = password.toUtf8();
+        g_user.protectedPassword = encryptSecret(bytes);
+        wipeSecret(bytes);
         // Stored now, written to disk once the device check decided; then the
         // write falls into the hand-over's delay.
         holdSettingsWrites();
         saveLoginSettings(ui->checkBox->isChecked());
-        if (doCpuId() == 0)
+        if (doCpuId() == 0) {
+            // Signed in and handed to the keyring: the password itself is needed
+            // no more. The field, the account and this copy share one buffer;
+            // the last of them overwrites it as it lets go. A remembered password
+            // comes back into the field when this window is shown again.
+            wipeSecret(g_user.password);
+            ui->lineEdit_2->clear();
+            wipeSecret(password);
             showMainWindowAfter(50);
+        }
         writeHeldSettings();
         return;
     }

@@ -74,6 +74,7 @@ void MainWindow2::buildForm()
     messages = new MessagePage(this, form);
     account = new AccountPage(this, form);
     setUpInitialState();
+    account->showSiteCode();
     createOverlays();
 
     // The message center switches its tabs with its own buttons; the tab bar goes away.

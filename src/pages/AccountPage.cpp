@@ -7,9 +7,12 @@
 #include "MainWindow.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
+#include "QrCodePicture.h"
 #include "User.h"
 
 #include <QDesktopServices>
+#include <QIcon>
+#include <QPixmap>
 #include <QUrl>
 
 void AccountPage::on_pushButton_21_clicked()
@@ -67,6 +70,19 @@ void AccountPage::on_pushButton_chkV_clicked()
 void AccountPage::on_pushButton_35_clicked()
 {
     QDesktopServices::openUrl(QUrl(g_user.siteBaseUrl));
+}
+
+void AccountPage::showSiteCode()
+{
+    QPushButton *button = ui->pushButton_20;
+    const QImage code = qrCodePicture(g_user.siteBaseUrl, qMin(button->width(), button->height()));
+    // The form's placeholder goes; an address no QR code can hold leaves the
+    // place empty rather than show a code that reads as something else.
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton,QPushButton:hover,QPushButton:pressed{background-color:transparent;border:none;}"));
+    button->setIcon(code.isNull() ? QIcon() : QIcon(QPixmap::fromImage(code)));
+    button->setIconSize(code.size());
+    button->setAccessibleName(tr("服务网站二维码"));
 }
 
 QString AccountPage::downloadAddress(const QString &serviceUrl, const QString &siteBaseUrl)

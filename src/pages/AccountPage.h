@@ -21,6 +21,9 @@ public:
     void on_pushButton_chkV_clicked();
     void on_pushButton_35_clicked();
 
+    // The About page's QR code: the web-site address, for a phone to open.
+    void showSiteCode();
+
     // The address the update prompt opens: the service's download address, or
     // the web site when it has none, with "http://" in front when it names no
     // web scheme.

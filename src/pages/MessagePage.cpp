@@ -6,11 +6,15 @@
 #include "Clock.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
+#include "RemoteContentGate.h"
 #include "User.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QUrl>
@@ -28,6 +32,7 @@ constexpr int RowHeight = 40;
 constexpr int BoxWidth = 30;
 constexpr int TitleWidth = 400;
 constexpr int BusyFrameHideMs = 100;
+constexpr int RemoteBarHeight = 34;
 constexpr int RefreshPauseMs = 2000;
 constexpr int BusyBoxReservedBottom = 50;
 const QPoint DetailPanelPosition(140, 0);
@@ -290,6 +295,38 @@ void MessagePage::createMessageView()
     settings->setAttribute(QWebSettings::LocalStorageEnabled, false);
     settings->setAttribute(QWebSettings::OfflineStorageDatabaseEnabled, false);
     settings->setAttribute(QWebSettings::OfflineWebApplicationCacheEnabled, false);
+    settings->setAttribute(QWebSettings::DnsPrefetchEnabled, false);
+    // Pictures and styles come from the web site only, unless the user asks for
+    // those of other hosts (the bar above the body).
+    gate = new RemoteContentGate(msgView);
+    msgView->page()->setNetworkAccessManager(gate);
+    connect(gate, &RemoteContentGate::otherHostRefused, this, [this]() {
+        if (!gate->otherHostsAllowed())
+            showRemoteContentBar(true);
+    });
+
+    remoteBar = new QFrame(ui->widget_msg);
+    remoteBar->setObjectName(QStringLiteral("frame_remoteContent"));
+    remoteBar->setAccessibleName(tr("远程图片提示"));
+    remoteBar->setStyleSheet(
+        QStringLiteral("QFrame#frame_remoteContent{background:#fff8e1;border:1px solid #f0d78c;}"
+                       "QLabel{color:#707275;background:transparent;border:none;}"));
+    auto *barLayout = new QHBoxLayout(remoteBar);
+    barLayout->setContentsMargins(10, 2, 6, 2);
+    auto *notice = new QLabel(tr("为保护隐私，此消息中来自其他网站的图片和样式未加载。"), remoteBar);
+    notice->setObjectName(QStringLiteral("label_remoteContent"));
+    notice->setAccessibleName(notice->text());
+    barLayout->addWidget(notice, 1);
+    auto *showButton = new QPushButton(tr("显示远程图片"), remoteBar);
+    showButton->setObjectName(QStringLiteral("pushButton_remoteContent"));
+    showButton->setAccessibleName(showButton->text());
+    showButton->setCursor(Qt::PointingHandCursor);
+    showButton->setStyleSheet(QStringLiteral("QPushButton{color:#008cee;background:transparent;border:none;}"
+                                             "QPushButton:hover{color:#33aaff;}"));
+    barLayout->addWidget(showButton);
+    connect(showButton, &QPushButton::clicked, this, &MessagePage::showRemoteContent);
+    remoteBar->hide();
+
     // Links leave the panel for the system's browser.
     msgView->page()->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
     connect(msgView, &QWebView::linkClicked, this, &MessagePage::openExternalLink);
@@ -453,7 +490,37 @@ void MessagePage::showContent(const QString &content, int type)
     ui->textBrowser_msg->setAlignment(Qt::AlignJustify);
     ui->textBrowser_msg->moveCursor(QTextCursor::Start);
     createMessageView();
-    msgView->setHtml(ui->textBrowser_msg->toHtml());
+    gate->setSite(QUrl(g_user.siteBaseUrl));
+    // Pictures of other hosts shown with consent would otherwise come back from
+    // the view's memory cache without asking.
+    if (gate->otherHostsAllowed())
+        QWebSettings::clearMemoryCaches();
+    gate->setOtherHostsAllowed(false);
+    showRemoteContentBar(false);
+    shownHtml = ui->textBrowser_msg->toHtml();
+    msgView->setHtml(shownHtml);
+}
+
+void MessagePage::showRemoteContentBar(bool shown)
+{
+    const QRect area = ui->textBrowser_msg->geometry();
+    if (shown) {
+        remoteBar->setGeometry(area.x(), area.y(), area.width(), RemoteBarHeight);
+        msgView->setGeometry(area.adjusted(0, RemoteBarHeight, 0, 0));
+        remoteBar->show();
+        remoteBar->raise();
+    } else {
+        remoteBar->hide();
+        msgView->setGeometry(area);
+    }
+}
+
+// For the message shown, and until another one is opened.
+void MessagePage::showRemoteContent()
+{
+    gate->setOtherHostsAllowed(true);
+    showRemoteContentBar(false);
+    msgView->setHtml(shownHtml);
 }
 
 void MessagePage::on_pushButton_39_clicked()

@@ -12,7 +12,9 @@ class QCheckBox;
 class QGridLayout;
 class QSpacerItem;
 class QUrl;
+class QFrame;
 class QWebView;
+class RemoteContentGate;
 
 // The message center: news, announcements and the account's notifications, each
 // a list of rows (check box, title, date) in one of the page's grid layouts; a
@@ -48,6 +50,9 @@ public:
 
     // The web view of the detail panel; null until the first list was built.
     QWebView *messageView() const { return msgView; }
+    // The bar above the body that offers "显示远程图片" when the message refers
+    // to pictures or styles of hosts other than the web site; null with the view.
+    QFrame *remoteContentBar() const { return remoteBar; }
     // The check boxes of a list's rows, from the top (hidden ones included).
     QList<QCheckBox *> rowBoxes(QGridLayout *layout) const;
     // The boxes of the current notification tab: all of them, or the checked ones.
@@ -82,6 +87,8 @@ private:
     void showContent(const QString &content, int type);
     void prepareBusyFrame();
     void createMessageView();
+    void showRemoteContentBar(bool shown);
+    void showRemoteContent();
     QGridLayout *currentTabLayout() const;
 
     // Runs a loading action unless one is running; one that comes in meanwhile
@@ -95,6 +102,10 @@ private:
 
     QMap<QGridLayout *, RowList> lists;
     QWebView *msgView = nullptr;
+    RemoteContentGate *gate = nullptr;
+    QFrame *remoteBar = nullptr;
+    // The HTML the view shows, loaded again when the user allows other hosts.
+    QString shownHtml;
     bool busyFramePlaced = false;
     bool loading = false;
     std::function<void()> pendingLoad;

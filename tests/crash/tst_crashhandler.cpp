@@ -23,6 +23,7 @@
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -201,6 +202,11 @@ void TestCrashHandler::dumpOfCrash()
                  qPrintable(before.toString("HHmmss.zzz") + " " + name + " " + after.toString("HHmmss.zzz")));
     }
 
+    // The dump holds the process's memory: its owner alone may read it.
+    struct stat info;
+    QCOMPARE(stat(QFile::encodeName(workDir.filePath(name)).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(0600));
+
     // qCompress format: big-endian length, then the zlib stream of an ELF core.
     QFile file(workDir.filePath(name));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -227,7 +233,7 @@ void TestCrashHandler::dumpOfCrash()
     gdb.setProcessChannelMode(QProcess::MergedChannels);
     gdb.start(QStringLiteral("gdb"),
               { QStringLiteral("-nx"), QStringLiteral("-batch"), QStringLiteral("-ex"),
-                QStringLiteral("bt 12"), QStringLiteral("-ex"), QStringLiteral("print crashNote"),
+                QStringLiteral("bt 12"), QStringLiteral("-ex"), QStringLiteral("print (char *) crashNote"),
                 QStringLiteral(ZONARY_CRASHER_BIN), corePath });
     QVERIFY2(gdb.waitForStarted(), "gdb is not installed");
     QVERIFY(gdb.waitForFinished(DeadlineMs));
@@ -235,8 +241,10 @@ void TestCrashHandler::dumpOfCrash()
 
     QVERIFY2(report.contains(QStringLiteral("Program terminated with signal %1").arg(signalName(signo))),
              qPrintable(report));
+    // With debug information gdb writes "crashWithSegv () at file:line", without
+    // it "crashWithSegv() ()" (Release builds).
     const QRegularExpression frame(
-        QStringLiteral("^#\\d+\\s+(0x[0-9a-f]+ in )?%1 ").arg(QRegularExpression::escape(function)),
+        QStringLiteral("^#\\d+\\s+(0x[0-9a-f]+ in )?%1 ?\\(").arg(QRegularExpression::escape(function)),
         QRegularExpression::MultilineOption);
     QVERIFY2(frame.match(report).hasMatch(), qPrintable(report));
     const QByteArray note = lineValue(run.output, "note");

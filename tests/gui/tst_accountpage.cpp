@@ -6,6 +6,7 @@
 #include "MainWindow2Form.h"
 #include "MessagePage.h"
 #include "ModalBoxHelper.h"
+#include "QrDecoder.h"
 #include "SandboxProcess.h"
 #include "SecretProtection.h"
 #include "TestSettings.h"
@@ -180,6 +181,10 @@ void TestAccountPage::aboutPage()
     ui()->pushButton_35->click();
     QVERIFY(browser.waitForUrls(1));
     QCOMPARE(browser.last(), QUrl(sandbox->baseUrl()));
+    // The QR code under the logo reads as the web-site address.
+    ui()->commandLinkButton_help->click();
+    QCOMPARE(ui()->stackedWidget->currentWidget(), ui()->page_help);
+    QCOMPARE(decodeQrCode(ui()->pushButton_20->grab().toImage()), g_user.siteBaseUrl);
     // The avatar leads to the settings page.
     ui()->pushButton_user->click();
     QCOMPARE(ui()->stackedWidget->currentWidget(), ui()->page_accOpt);

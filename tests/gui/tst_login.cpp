@@ -6,8 +6,10 @@
 #include "tst_login_fixture.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTabWidget>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -94,6 +96,7 @@ private slots:
     void unbuiltMainWindowBuildsWhenReached_data();
     void unbuiltMainWindowBuildsWhenReached();
     void saveLoginSettingsRefusesWithoutPassword();
+    void keyringNoticeIsShownOnce();
     void linkButtonsOpenSitePages_data();
     void linkButtonsOpenSitePages();
 
@@ -243,7 +246,32 @@ void TestLogin::signInStoresSettings()
         QVERIFY(!stored.contains(fixture->sandbox->demoPassword()));
         QCOMPARE(QString::fromUtf8(decryptSecret(stored)), fixture->sandbox->demoPassword());
     }
+    // No keyring answers in this test: the protected form stays in a file only
+    // its owner reads, and the login window said so (for the old password it
+    // found at its start).
+    struct stat info;
+    const QString file = fixture->settings.directory() + QStringLiteral("/Zonary/zonary.conf");
+    QCOMPARE(stat(QFile::encodeName(file).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(0600));
+    QVERIFY(child<QLabel>(window, "label_keyringNotice")->isVisibleTo(&window));
+    // Signed in, the password is gone from its field.
+    QCOMPARE(child<QLineEdit>(window, "lineEdit_2")->text(), QString());
     QTRY_VERIFY(g_mainWindow->isVisible());
+}
+
+void TestLogin::keyringNoticeIsShownOnce()
+{
+    fixture->settings.setValue(QStringLiteral("user"), "ann@example.net");
+    fixture->settings.setValue(QStringLiteral("pwd"), encryptSecret("s3cret pass"));
+    for (const bool expected : { true, false }) {
+        MainWindow window;
+        QLabel *notice = child<QLabel>(window, "label_keyringNotice");
+        QCOMPARE(notice->isVisibleTo(&window), expected);
+        QVERIFY(!notice->accessibleName().isEmpty());
+        // Kept where it was: no keyring took it.
+        QCOMPARE(child<QLineEdit>(window, "lineEdit_2")->text(), QStringLiteral("s3cret pass"));
+        QVERIFY(fixture->settings.contains(QStringLiteral("pwd")));
+    }
 }
 
 void TestLogin::wrongPasswordShowsServiceText()

@@ -16,6 +16,10 @@
 class LoginFixture
 {
 public:
+    explicit LoginFixture(TestSettings::Keyring keyring = TestSettings::Keyring::None)
+        : settings(keyring)
+    { }
+
     bool startSandbox()
     {
         sandbox.reset(new SandboxProcess(QStringLiteral("demo")));

@@ -5,15 +5,20 @@
 #include "MessagePage.h"
 #include "ModalBoxHelper.h"
 #include "SandboxProcess.h"
+#include "ScriptedServer.h"
 #include "SimulatedTime.h"
 #include "TestSettings.h"
 #include "UrlCatcher.h"
 #include "User.h"
 
+#include <QBuffer>
 #include <QCheckBox>
+#include <QFrame>
 #include <QGridLayout>
+#include <QImage>
 #include <QPushButton>
 #include <QScopedPointer>
+#include <QSignalSpy>
 #include <QWebElement>
 #include <QWebFrame>
 #include <QWebView>
@@ -41,6 +46,29 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs = 20000)
         timeoutMs);
 }
 
+// A small picture, as a web server sends it.
+Reply pictureReply()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    Reply reply;
+    reply.body = buffer.data();
+    reply.withHeader("Content-Type", "image/png");
+    return reply;
+}
+
+QStringList paths(const ScriptedServer &server)
+{
+    QStringList list;
+    for (const RecordedRequest &request : server.requests())
+        list << QString::fromLatin1(request.target);
+    list.sort();
+    return list;
+}
+
 } // namespace
 
 // The message center against a demo sandbox: the main window shown as after a
@@ -62,6 +90,7 @@ private slots:
     void contentIsShownByKind_data();
     void contentIsShownByKind();
     void linksOpenInTheSystemBrowser();
+    void otherHostsWaitForConsent();
 
 private:
     bool start();
@@ -471,6 +500,62 @@ void TestMessageCenter::linksOpenInTheSystemBrowser()
     QCOMPARE(browser.last(), QUrl(target));
     QCOMPARE(frame->url(), before);
     QVERIFY(frame->toPlainText().contains(QStringLiteral("LINK-TEXT")));
+}
+
+void TestMessageCenter::otherHostsWaitForConsent()
+{
+    // The web site and another host, each serving pictures.
+    ScriptedServer site;
+    ScriptedServer other;
+    QVERIFY(site.isListening() && other.isListening());
+    site.route("/logo.png", pictureReply());
+    other.route("/pixel.png", pictureReply());
+    other.route("/bg.png", pictureReply());
+
+    QVERIFY(sandbox->start());
+    const QString title = QStringLiteral("带远程图片的新闻");
+    const QString content = QStringLiteral("<p>图文消息</p><img src=\"%1/logo.png\">"
+                                           "<img src=\"%2/pixel.png?user=1\">"
+                                           "<table><tr><td background=\"%2/bg.png\">单元格</td></tr></table>")
+                                .arg(site.baseUrl(), other.baseUrl());
+    QCOMPARE(sandbox->admin({ QStringLiteral("add-message"), QStringLiteral("--kind"), QStringLiteral("news"),
+                              QStringLiteral("--title"), title, QStringLiteral("--content"), content }),
+             0);
+    QVERIFY(start());
+    g_user.siteBaseUrl = site.baseUrl();
+    ui()->pushButton_36->click();
+    const int row = rowTitles(ui()->gridLayout_9).indexOf(title);
+    QVERIFY(row >= 0);
+
+    QWebView *view = page()->messageView();
+    QSignalSpy loaded(view, &QWebView::loadFinished);
+    QVERIFY(openRow(ui()->gridLayout_9, row));
+    QFrame *bar = page()->remoteContentBar();
+    QVERIFY(bar);
+    // The site's picture is fetched; the other host hears nothing, and the bar
+    // offers its pictures.
+    QVERIFY(site.waitForRequests(1, 10000));
+    QVERIFY(waitFor([&]() { return loaded.count() >= 1 && bar->isVisible(); }));
+    QCOMPARE(paths(site), QStringList { QStringLiteral("/logo.png") });
+    QCOMPARE(other.requestCount(), 0);
+    QVERIFY(view->page()->mainFrame()->toPlainText().contains(QStringLiteral("图文消息")));
+
+    auto *showButton = bar->findChild<QPushButton *>(QStringLiteral("pushButton_remoteContent"));
+    QVERIFY(showButton);
+    QCOMPARE(showButton->text(), QStringLiteral("显示远程图片"));
+    QTest::mouseClick(showButton, Qt::LeftButton);
+
+    QVERIFY(other.waitForRequests(2, 10000));
+    QCOMPARE(paths(other), (QStringList { QStringLiteral("/bg.png"), QStringLiteral("/pixel.png?user=1") }));
+    QVERIFY(bar->isHidden());
+
+    // The consent was for that message only: opened again, it asks again.
+    site.clearRequests();
+    other.clearRequests();
+    loaded.clear();
+    QVERIFY(openRow(ui()->gridLayout_9, row));
+    QVERIFY(waitFor([&]() { return loaded.count() >= 1 && bar->isVisible(); }));
+    QCOMPARE(other.requestCount(), 0);
 }
 
 QTEST_MAIN(TestMessageCenter)

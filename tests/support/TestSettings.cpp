@@ -1,5 +1,6 @@
 #include "TestSettings.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -12,10 +13,14 @@ QSettings programStore()
 
 } // namespace
 
-TestSettings::TestSettings()
+TestSettings::TestSettings(Keyring keyring)
     : previousConfigHome(qgetenv("XDG_CONFIG_HOME"))
     , hadConfigHome(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
+    , previousBus(qgetenv("DBUS_SESSION_BUS_ADDRESS"))
+    , hadBus(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
 {
+    if (keyring == Keyring::None)
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(dir.path()) + "/no-session-bus");
     QStandardPaths::setTestModeEnabled(true);
     qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
     // QSettings caches its default paths on first use; setting them explicitly
@@ -32,6 +37,10 @@ TestSettings::~TestSettings()
         qputenv("XDG_CONFIG_HOME", previousConfigHome);
     else
         qunsetenv("XDG_CONFIG_HOME");
+    if (hadBus)
+        qputenv("DBUS_SESSION_BUS_ADDRESS", previousBus);
+    else
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 void TestSettings::setValue(const QString &key, const QVariant &value)

@@ -46,6 +46,7 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void protectedTextLayers();
+    void readsEarlierValues();
     void twoEncryptionsDiffer();
     void foreignCharactersAreSkipped();
     void unreadableInputGivesEmpty_data();
@@ -196,20 +197,33 @@ void TestAes::roundTrip()
 void TestAes::protectedTextLayers()
 {
     const QByteArray secret = QStringLiteral("Pa55 wörd").toUtf8();
-    qsrand(4242);
     const QString text = encryptSecret(secret, QStringLiteral("kelpo"));
-    qsrand(4242);
-    const QByteArray expectedInnerKey = md5(QByteArray::number(qrand()));
 
     QByteArray buffer = QByteArray::fromBase64(text.toLatin1());
     AES(md5("kelpo").constData()).decryptBlocks(buffer.data(), buffer.size());
-    QCOMPARE(buffer.left(16).toHex(), expectedInnerKey.toHex());
+    const QByteArray innerKey = buffer.left(16);
+    QCOMPARE(innerKey.size(), 16);
 
     QByteArray body = buffer.mid(16);
-    AES(expectedInnerKey.constData()).decryptBlocks(body.data(), body.size());
+    AES(innerKey.constData()).decryptBlocks(body.data(), body.size());
     const QByteArray compressed = qCompress(secret, 9);
     QCOMPARE(body.size(), (compressed.size() + 15) / 16 * 16);
     QCOMPARE(body.left(compressed.size()).toHex(), compressed.toHex());
+
+    // The inner key comes from the system's random source: a second text of the
+    // same secret carries another key.
+    QByteArray second = QByteArray::fromBase64(encryptSecret(secret, QStringLiteral("kelpo")).toLatin1());
+    AES(md5("kelpo").constData()).decryptBlocks(second.data(), second.size());
+    QVERIFY(second.left(16) != innerKey);
+}
+
+void TestAes::readsEarlierValues()
+{
+    // Stored by an earlier installation (inner key: MD5 of the decimal text of a
+    // pseudo-random number), made with another AES implementation.
+    const QString stored = QStringLiteral("iCMwOt7WakBLI30GuoG9+yuYwCOzKHMs9L3C2OLhMOeFleqeQjQ8Y/cWxCnnlswV");
+    QCOMPARE(decryptSecret(stored, QStringLiteral("kelpo")), QStringLiteral("记住 me 1").toUtf8());
+    QCOMPARE(decryptSecret(stored, QStringLiteral("other")), QByteArray());
 }
 
 void TestAes::twoEncryptionsDiffer()
