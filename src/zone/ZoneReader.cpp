@@ -532,6 +532,16 @@ ZoneReadResult read(const QString &zone, const QByteArray &input, const ZoneRead
                 continue;
             }
             e.value = QString::fromUtf8(bytes);
+            // The service holds text: other bytes would come back changed.
+            if (e.value.toUtf8() != bytes) {
+                result.skipped.append(
+                    { line,
+                      QObject::tr(
+                          "第 %1 行：%2 的 TXT 记录含有不是 UTF-8 文本的字节，服务无法原样保存，已跳过。")
+                          .arg(line)
+                          .arg(printed(owner)) });
+                continue;
+            }
         } else if (type == QLatin1String("MX") || type == QLatin1String("CNAME")
                    || type == QLatin1String("NS")) {
             const bool mx = type == QLatin1String("MX");

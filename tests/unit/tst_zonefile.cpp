@@ -230,6 +230,14 @@ void ZoneFileTest::readsAsBindDoes_data()
         << QList<ZoneEntry> { entry("ok", "A", "192.0.2.2", 60) }
         << QStringList { QString::fromUtf8(
                "第 2 行：\xef\xbf\xbd\xef\xbf\xbd.example.com. 不是有效的国际化域名，已跳过。") };
+    QTest::newRow("TXT bytes that are no UTF-8 text")
+        << "example.com"
+        << QByteArray("$TTL 60\nbin IN TXT \"a\\255b\"\nraw IN TXT \"\xff\"\nok IN TXT \"中文\"\n") << false
+        << QList<ZoneEntry> { entry("ok", "TXT", "中文", 60) }
+        << QStringList {
+               "第 2 行：bin.example.com. 的 TXT 记录含有不是 UTF-8 文本的字节，服务无法原样保存，已跳过。",
+               "第 3 行：raw.example.com. 的 TXT 记录含有不是 UTF-8 文本的字节，服务无法原样保存，已跳过。"
+           };
     QTest::newRow("a file for another origin, rebased")
         << "example.net"
         << QByteArray("$ORIGIN example.com.\n$TTL 300\n@ IN SOA ns1 host 1 2 3 4 300\nwww IN CNAME @\n"
