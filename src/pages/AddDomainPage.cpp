@@ -91,14 +91,17 @@ void AddDomainPage::run(const QStringList &names)
         busy->setProgress(QStringLiteral("%1 / %2").arg(i + 1).arg(n));
         if (busy->stopRequested())
             break;
-        // The service takes names in their ASCII form; the lines show what was
-        // typed, with the ASCII form beside it when the two differ.
+        // The service takes names in their ASCII form; an internationalised name
+        // is sent so, and its lines show it with the ASCII form beside it.
+        const QString &typed = names.at(i);
         bool idnOk = true;
-        const QString ascii = IdnNames::toAscii(names.at(i).trimmed(), &idnOk).toLower();
-        const QString name = IdnNames::describe(ascii);
+        const QString converted = IdnNames::toAscii(typed.trimmed(), &idnOk).toLower();
+        const bool international = converted != typed.trimmed().toLower();
+        const QString ascii = international ? converted : typed;
+        const QString name = international ? IdnNames::describe(converted) : typed;
         if (!idnOk) {
             ResultList::appendLine(ui->textEdit_5,
-                                   names.at(i) + QStringLiteral("\t") + tr("失败") + QStringLiteral("\t")
+                                   typed + QStringLiteral("\t") + tr("失败") + QStringLiteral("\t")
                                        + tr("不是有效的国际化域名"));
             continue;
         }
