@@ -151,13 +151,15 @@ void ZoneFileActions::on_pushButton_zoneImport_clicked()
         fail(tr("不是可导入的区域文件，未做任何更改。\n%1").arg(read.error));
         return;
     }
-    Domain *dm = loadRecords(ref);
-    if (!dm) {
+    // The file is compared with every record, not only the page the page shows.
+    Domain *dm = ref.domain();
+    QList<Record> all;
+    if (!dm || !g_user.getAllRecords(dm, all) || !ref.domain()) {
         fail(tr("读取解析记录失败: %1").arg(g_user.lastError));
         return;
     }
     QList<ZoneServiceRecord> service;
-    for (const Record &r : qAsConst(dm->records)) {
+    for (const Record &r : qAsConst(all)) {
         ZoneServiceRecord s;
         s.recordID = r.recordID;
         s.entry = ZoneEntry { r.record, r.type, r.value, r.TTL, r.MX };

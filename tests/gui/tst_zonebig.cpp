@@ -115,6 +115,14 @@ void TestZoneBig::exportHoldsEveryRecordAndLoadsElsewhere()
     // The pages were asked for one after the other, never more than needed.
     QCOMPARE(fixture.requestsTo(QStringLiteral("/api/record/list/")), lists + (Records + 998) / 999);
 
+    // Imported again, the export changes nothing: every record is compared.
+    QTest::mouseClick(fixture.ui()->pushButton_zoneImport, Qt::LeftButton);
+    QVERIFY(dialog());
+    QCOMPARE(dialog()->findChild<QLabel *>("label_zoneSummary")->text(),
+             QStringLiteral("没有需要更改的记录。"));
+    QCOMPARE(dialog()->checkedCount(), 0);
+    dialog()->close();
+
     fixture.ui()->checkBox_zoneSoa->setChecked(true);
     const QString full = exportTo(QStringLiteral("full.zone"));
     QCOMPARE(recordLines(full), recordLines(plain));
