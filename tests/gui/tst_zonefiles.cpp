@@ -87,6 +87,16 @@ void TestZoneFiles::exportThenImportChangesNothing()
     // The demo domain has records on other lines and a paused one: written as comments.
     QVERIFY2(text.contains(QStringLiteral("\n; line ")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("\n; paused")), qPrintable(text));
+    // The notice counts the records written as records, and the comments apart.
+    int records = 0, comments = 0;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("; paused")) || line.startsWith(QLatin1String("; line ")))
+            ++comments;
+        else if (!line.isEmpty() && !line.startsWith(QLatin1Char(';')) && !line.startsWith(QLatin1Char('$')))
+            ++records;
+    }
+    QCOMPARE(fixture.toast(),
+             QStringLiteral("已导出 %1 条记录，另有 %2 条写为注释").arg(records).arg(comments));
 
     const int before = writeRequests();
     QTest::mouseClick(fixture.ui()->pushButton_zoneImport, Qt::LeftButton);
