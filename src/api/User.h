@@ -146,6 +146,13 @@ public slots:
     // Loads dm's records and, when that succeeded, clears its recordsStale; a
     // failed load leaves both as they were.
     int getRecord(Domain *dm);
+    // Every record of the domain, page after page (the record page shows the first
+    // page only), into `records`; dm's own list is left as it is. False when a page
+    // could not be loaded or the domain went away meanwhile.
+    bool getAllRecords(Domain *dm, QList<Record> &records);
+    // The name servers that answer for domains of a plan (nsGroupID). The service's
+    // calls do not list them; they are the service's published servers.
+    QStringList planNameServers(int nsGroupID) const;
     bool addRecord(int dmid, const QString &value, const QString &type = QStringLiteral("A"),
                    const QString &viewID = QStringLiteral("0"), const QString &host = QStringLiteral("@"),
                    const QString &TTL = QStringLiteral("600"), const QString &MX = QStringLiteral("10"),

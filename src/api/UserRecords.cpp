@@ -3,10 +3,15 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 
 namespace {
 
 constexpr int recordPageSize = 999;
+// No domain comes near these; a service that keeps sending new pages beyond them
+// is stopped there, as the domain loader stops.
+constexpr int mostRecords = 100000;
+constexpr int mostRecordPages = 200;
 
 const char *const unknownLineName = "未知";
 
@@ -59,6 +64,8 @@ int User::getRecord(Domain *dm)
 
     // Never more records than were asked for, whatever the reply holds.
     dm->records.clear();
+    // The count the record page compares with the page it shows.
+    dm->record = jsonInt(jsonField(data, "recordCount"), 0);
     for (const QJsonValue &entry : jsonField(data, "data").toArray()) {
         if (dm->records.size() >= recordPageSize)
             break;
@@ -67,6 +74,59 @@ int User::getRecord(Domain *dm)
     // The records count as fresh only after a load that succeeded.
     dm->recordsStale = false;
     return jsonInt(jsonField(data, "recordCount"), 0);
+}
+
+bool User::getAllRecords(Domain *dm, QList<Record> &records)
+{
+    records.clear();
+    const bool listed = EntityRef::isListed(dm);
+    const EntityRef ref = EntityRef::toDomain(dm);
+    const int domainID = dm->domainsID;
+    QSet<int> seen;
+    qint64 impliedPages = 1;
+    for (int page = 1; page <= impliedPages && page <= mostRecordPages; ++page) {
+        PostMap post;
+        post.insert("domainID", QString::number(domainID));
+        post.insert("page", QString::number(page));
+        post.insert("pageSize", QString::number(recordPageSize));
+        QJsonValue data;
+        if (!doAPI(endpoints.getRecord, post, data))
+            return false;
+        // The wait ran other handlers; a listed domain may have gone.
+        if (listed && !(dm = ref.domain())) {
+            lastError = QString::fromUtf8("域名已不在列表中");
+            return false;
+        }
+        if (page == 1) {
+            const qint64 total = qMax(jsonInt(jsonField(data, "recordCount"), 0), 0);
+            impliedPages = (total + recordPageSize - 1) / recordPageSize;
+        }
+        const QJsonArray list = jsonField(data, "data").toArray();
+        int fresh = 0;
+        for (const QJsonValue &entry : list) {
+            Record record = recordFromJson(dm, entry.toObject());
+            // A page that repeats records already read adds nothing.
+            if (seen.contains(record.recordID))
+                continue;
+            seen.insert(record.recordID);
+            records.append(record);
+            ++fresh;
+            if (records.size() >= mostRecords)
+                return true;
+        }
+        // A short page is the last one; a page without new records would only be
+        // followed by more of the same.
+        if (list.size() < recordPageSize || fresh == 0)
+            break;
+    }
+    return true;
+}
+
+QStringList User::planNameServers(int nsGroupID) const
+{
+    // Every plan is served by the same pair today; the higher plans share it.
+    Q_UNUSED(nsGroupID)
+    return { QStringLiteral("ns1.zonary-dns.net"), QStringLiteral("ns2.zonary-dns.net") };
 }
 
 // ---- creating records

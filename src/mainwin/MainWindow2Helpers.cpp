@@ -115,8 +115,11 @@ bool MainWindow2::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
 
     for (QPushButton *button : qAsConst(nameButtons)) {
+        // A button with a tool tip of its own (a name and its ASCII form) shows that.
         if (button == watched && entering)
-            QToolTip::showText(QCursor::pos() + QPoint(10, 10), PlainText::toolTip(button->text()), button);
+            QToolTip::showText(
+                QCursor::pos() + QPoint(10, 10),
+                button->toolTip().isEmpty() ? PlainText::toolTip(button->text()) : button->toolTip(), button);
     }
     for (QWidget *widget : qAsConst(lineSubButtons)) {
         if (widget != watched)

@@ -4,6 +4,7 @@
 #include "AddDomainPage.h"
 
 #include "BusyOverlay.h"
+#include "IdnNames.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
 #include "ResultList.h"
@@ -90,8 +91,21 @@ void AddDomainPage::run(const QStringList &names)
         busy->setProgress(QStringLiteral("%1 / %2").arg(i + 1).arg(n));
         if (busy->stopRequested())
             break;
-        const QString &name = names.at(i);
-        if (g_user.addDomain(name, AddedServiceID, AddedMonths)) {
+        // The service takes names in their ASCII form; an internationalised name
+        // is sent so, and its lines show it with the ASCII form beside it.
+        const QString &typed = names.at(i);
+        bool idnOk = true;
+        const QString converted = IdnNames::toAscii(typed.trimmed(), &idnOk).toLower();
+        const bool international = converted != typed.trimmed().toLower();
+        const QString ascii = international ? converted : typed;
+        const QString name = international ? IdnNames::describe(converted) : typed;
+        if (!idnOk) {
+            ResultList::appendLine(ui->textEdit_5,
+                                   typed + QStringLiteral("\t") + tr("失败") + QStringLiteral("\t")
+                                       + tr("不是有效的国际化域名"));
+            continue;
+        }
+        if (g_user.addDomain(ascii, AddedServiceID, AddedMonths)) {
             ResultList::appendLine(ui->textEdit_3, name + QStringLiteral("\t") + tr("成功"));
             g_user.needDomainReload = true;
         } else if (g_user.lastInDoubt) {

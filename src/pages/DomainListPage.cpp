@@ -7,6 +7,7 @@
 #include "Clock.h"
 #include "EntityRef.h"
 #include "GroupPage.h"
+#include "IdnNames.h"
 #include "LazyTableRows.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
@@ -392,8 +393,11 @@ void DomainListPage::makeDomainRowWidgets(int row, const Domain &dm, bool checke
 
     const RowCells cells = preparedRowCells.isEmpty() ? createRowCells() : preparedRowCells.takeFirst();
     cells.check->setChecked(checked);
-    cells.name->setText(PlainText::shortened(dm.domains));
-    cells.name->setToolTip(PlainText::toolTip(dm.domains));
+    // Names are shown in Unicode, with the ASCII form the service holds beside.
+    const QString unicode = IdnNames::toUnicode(dm.domains);
+    cells.name->setText(PlainText::shortened(unicode));
+    cells.name->setToolTip(
+        PlainText::toolTip(unicode == dm.domains ? dm.domains : unicode + QLatin1Char('\n') + dm.domains));
     cells.name->installEventFilter(window);
     window->nameButtons.append(cells.name);
     connect(cells.name, &QPushButton::clicked, this, [this, domainsID]() { openDomainRecords(domainsID); });

@@ -10,6 +10,7 @@
 #include "Clock.h"
 #include "DomainListPage.h"
 #include "EntityRef.h"
+#include "IdnNames.h"
 #include "LazyTableRows.h"
 #include "LineMenu.h"
 #include "MainWindow2.h"
@@ -106,7 +107,14 @@ void RecordListPage::showRecords(Domain *dm)
     QLabel *title = ui->label_domain;
     PlainText::setLabel(
         title,
-        title->fontMetrics().elidedText(PlainText::shortened(dm->domains), Qt::ElideRight, title->width()));
+        title->fontMetrics().elidedText(PlainText::shortened(IdnNames::toUnicode(dm->domains)),
+                                        Qt::ElideRight, title->width()));
+    title->setToolTip(PlainText::toolTip(IdnNames::asciiToolTip(dm->domains)));
+    // The page shows one page of records; a bigger domain is said to be bigger.
+    ui->label_recordLimit->setText(
+        dm->record > dm->records.size()
+            ? tr("仅显示前 %1 条记录，共 %2 条").arg(dm->records.size()).arg(dm->record)
+            : QString());
 
     QTableWidget *table = ui->tableR;
     for (int row = 0; row < table->rowCount(); ++row)
@@ -511,7 +519,10 @@ void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm, bool chec
     check->setFixedWidth(CheckBoxWidth);
     check->setStyleSheet(QString::fromUtf8(CheckBoxStyle));
     check->setChecked(checked);
-    auto *hostButton = cellButton(PlainText::shortened(rec->record), NameButtonStyle);
+    auto *hostButton = cellButton(PlainText::shortened(IdnNames::toUnicode(rec->record)), NameButtonStyle);
+    if (const QString ascii = IdnNames::asciiToolTip(rec->record); !ascii.isEmpty())
+        hostButton->setToolTip(
+            PlainText::toolTip(IdnNames::toUnicode(rec->record) + QLatin1Char('\n') + ascii));
     trackNameButton(hostButton);
     hostLayout->addWidget(check);
     hostLayout->addWidget(hostButton);

@@ -2,12 +2,16 @@
 
 #include "Domain.h"
 #include "EntityRef.h"
+#include "IdnNames.h"
 #include "MainWindow2.h"
+#include "MainWindow2Form.h"
 #include "Record.h"
 #include "RecordListPage.h"
 #include "User.h"
 #include "ZoneImportDialog.h"
 
+#include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -72,13 +76,17 @@ void ZoneFileActions::on_pushButton_zoneExport_clicked()
     const QString fileName = provider()(true, QDir::home().filePath(name + QStringLiteral(".zone")));
     if (fileName.isEmpty())
         return;
-    Domain *dm = loadRecords(ref);
-    if (!dm) {
+    const bool withApex = ui->checkBox_zoneSoa->isChecked();
+    Domain *dm = ref.domain();
+    // Every record, not only the page the record page shows.
+    QList<Record> all;
+    if (!dm || !g_user.getAllRecords(dm, all) || !(dm = ref.domain())) {
         fail(tr("读取解析记录失败: %1").arg(g_user.lastError));
         return;
     }
+    const int nsGroupID = dm->nsGroupID;
     QList<ZoneExportRecord> records;
-    for (const Record &r : qAsConst(dm->records)) {
+    for (const Record &r : qAsConst(all)) {
         ZoneExportRecord out;
         out.entry.host = r.record;
         out.entry.type = r.type;
@@ -90,13 +98,22 @@ void ZoneFileActions::on_pushButton_zoneExport_clicked()
         out.paused = r.state != 0;
         records.append(out);
     }
+    ZoneApex apex;
+    apex.nameServers = g_user.planNameServers(nsGroupID);
+    apex.hostmaster = QStringLiteral("hostmaster.") + name;
+    apex.serial
+        = static_cast<quint32>(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd")).toUInt())
+        * 100u;
+    int written = 0;
+    const QByteArray text = ZoneFile::write(name, records, 600, withApex ? &apex : nullptr, &written);
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(ZoneFile::write(name, records)) < 0
-        || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0 || !file.commit()) {
         fail(tr("无法写入文件 %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
         return;
     }
-    showToast(tr("已导出 %1 条记录").arg(records.size()));
+    const int comments = records.size() - (written - (withApex ? 1 + apex.nameServers.size() : 0));
+    showToast(comments > 0 ? tr("已导出 %1 条记录，另有 %2 条写为注释").arg(written).arg(comments)
+                           : tr("已导出 %1 条记录").arg(written));
 }
 
 void ZoneFileActions::on_pushButton_zoneImport_clicked()
@@ -115,18 +132,34 @@ void ZoneFileActions::on_pushButton_zoneImport_clicked()
         return;
     }
     // Never more than one byte past the cap is read; the reader refuses that.
-    const ZoneReadResult read = ZoneFile::read(name, file.read(ZoneFile::MaxBytes + 1));
+    const QByteArray bytes = file.read(ZoneFile::MaxFileBytes + 1);
+    ZoneReadResult read = ZoneFile::read(name, bytes);
+    if (read.ok) {
+        // A file written for another domain: its names can be moved onto this one.
+        ZoneReadOptions options;
+        options.rebase = true;
+        ZoneReadResult rebased = ZoneFile::read(name, bytes, options);
+        if (rebased.ok && !rebased.rebasedFrom.isEmpty()
+            && g_user.msgbox(tr("此文件是为 %1 编写的。<br/>是否把其中的名称改为 %2 下的名称再导入？")
+                                 .arg(IdnNames::describe(rebased.rebasedFrom).toHtmlEscaped(),
+                                      ZoneFile::printedName(IdnNames::describe(name)).toHtmlEscaped()),
+                             tr("区域文件"), 2)
+                == 1)
+            read = std::move(rebased);
+    }
     if (!read.ok) {
         fail(tr("不是可导入的区域文件，未做任何更改。\n%1").arg(read.error));
         return;
     }
-    Domain *dm = loadRecords(ref);
-    if (!dm) {
+    // The file is compared with every record, not only the page the page shows.
+    Domain *dm = ref.domain();
+    QList<Record> all;
+    if (!dm || !g_user.getAllRecords(dm, all) || !ref.domain()) {
         fail(tr("读取解析记录失败: %1").arg(g_user.lastError));
         return;
     }
     QList<ZoneServiceRecord> service;
-    for (const Record &r : qAsConst(dm->records)) {
+    for (const Record &r : qAsConst(all)) {
         ZoneServiceRecord s;
         s.recordID = r.recordID;
         s.entry = ZoneEntry { r.record, r.type, r.value, r.TTL, r.MX };

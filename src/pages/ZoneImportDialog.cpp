@@ -1,9 +1,10 @@
 #include "ZoneImportDialog.h"
 
-#include "BatchRun.h"
 #include "Domain.h"
+#include "IdnNames.h"
 #include "ResultList.h"
 #include "User.h"
+#include "ZoneImportPlan.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -21,25 +22,30 @@ enum ItemKind { Add = 1, Change, Delete };
 constexpr int KindRole = Qt::UserRole;
 constexpr int IndexRole = Qt::UserRole + 1;
 
+// A host or a name value in Unicode, with its ASCII form when the two differ.
+QString shown(const QString &name)
+{
+    return IdnNames::describe(name);
+}
+
+QString valueText(const ZoneEntry &e)
+{
+    return e.type == QLatin1String("TXT") || e.type == QLatin1String("A") || e.type == QLatin1String("AAAA")
+        ? e.value
+        : shown(e.value);
+}
+
 QString describe(const ZoneEntry &e)
 {
-    QString text = QStringLiteral("%1  %2  %3  TTL %4").arg(e.host, e.type, e.value).arg(e.ttl);
+    QString text = QStringLiteral("%1  %2  %3  TTL %4").arg(shown(e.host), e.type, valueText(e)).arg(e.ttl);
     if (e.type == QLatin1String("MX"))
         text += QStringLiteral("  MX %1").arg(e.mx);
     return text;
 }
 
-BatchRecordValues rowOf(const ZoneEntry &e, const QString &lineName)
+QString mxText(const ZoneEntry &e)
 {
-    BatchRecordValues row;
-    row.host = e.host;
-    row.type = e.type;
-    row.typeText = e.type;
-    row.lineText = lineName;
-    row.value = e.value;
-    row.mx = e.type == QLatin1String("MX") ? QString::number(e.mx) : QString();
-    row.ttl = QString::number(e.ttl);
-    return row;
+    return e.type == QLatin1String("MX") ? QString::number(e.mx) : QString();
 }
 
 } // namespace
@@ -97,13 +103,23 @@ ZoneImportDialog::ZoneImportDialog(const EntityRef &domain, const QString &domai
     QTreeWidgetItem *unsupported = section(tr("不支持的记录类型，忽略"), preview.unsupported.size());
     for (const QString &u : preview.unsupported)
         new QTreeWidgetItem(unsupported, { u });
-    for (QTreeWidgetItem *s : { added, changed, only })
+    QTreeWidgetItem *skipped = section(tr("无法导入，已跳过"), preview.skipped.size());
+    for (const ZoneSkipped &k : preview.skipped)
+        new QTreeWidgetItem(skipped, { k.text });
+    for (QTreeWidgetItem *s : { added, changed, only, skipped })
         s->setExpanded(true);
+    tree->setAccessibleName(tr("导入预览"));
 
     okList = new QTextEdit(this);
     okList->setObjectName(QStringLiteral("textEdit_zoneOk"));
     failList = new QTextEdit(this);
     failList->setObjectName(QStringLiteral("textEdit_zoneFail"));
+    okList->setAccessibleName(tr("成功"));
+    failList->setAccessibleName(tr("失败"));
+    resultSummary = new QLabel(this);
+    resultSummary->setObjectName(QStringLiteral("label_zoneResult"));
+    resultSummary->setTextFormat(Qt::PlainText);
+    resultSummary->setWordWrap(true);
     for (QTextEdit *list : { okList, failList }) {
         list->setReadOnly(true);
         list->setAcceptRichText(false);
@@ -118,6 +134,9 @@ ZoneImportDialog::ZoneImportDialog(const EntityRef &domain, const QString &domai
     auto *closeButton = new QPushButton(tr("关闭"), this);
     closeButton->setObjectName(QStringLiteral("pushButton_zoneClose"));
     applyButton->setEnabled(checkedCount() > 0);
+    applyButton->setAccessibleName(tr("应用"));
+    stopButton->setAccessibleName(tr("停止"));
+    closeButton->setAccessibleName(tr("关闭"));
 
     connect(tree, &QTreeWidget::itemChanged, this,
             [this] { applyButton->setEnabled(!isRunning && checkedCount() > 0); });
@@ -137,6 +156,7 @@ ZoneImportDialog::ZoneImportDialog(const EntityRef &domain, const QString &domai
     layout->addWidget(okList, 1);
     layout->addWidget(new QLabel(tr("失败"), this));
     layout->addWidget(failList, 1);
+    layout->addWidget(resultSummary);
     layout->addLayout(buttons);
 }
 
@@ -169,29 +189,49 @@ void ZoneImportDialog::apply()
 {
     if (isRunning)
         return;
-    QList<QTreeWidgetItem *> items;
-    for (QTreeWidgetItemIterator it(tree, QTreeWidgetItemIterator::Checked); *it; ++it)
-        items.append(*it);
-    if (items.isEmpty())
+    QList<int> added, changed, deleted;
+    for (QTreeWidgetItemIterator it(tree, QTreeWidgetItemIterator::Checked); *it; ++it) {
+        const int index = (*it)->data(0, IndexRole).toInt();
+        switch ((*it)->data(0, KindRole).toInt()) {
+        case Add:
+            added.append(index);
+            break;
+        case Change:
+            changed.append(index);
+            break;
+        case Delete:
+            deleted.append(index);
+            break;
+        default:
+            break;
+        }
+    }
+    const QList<ZonePlanStep> plan = planZoneImport(preview, added, changed, deleted);
+    if (plan.isEmpty())
         return;
     isRunning = true;
     mustStop = false;
+    tally = Tally();
+    resultSummary->clear();
     applyButton->setEnabled(false);
     stopButton->setEnabled(true);
     tree->setEnabled(false);
     QPointer<ZoneImportDialog> self(this);
+    QSet<int> deletedOk, restored;
     int sent = 0;
-    for (QTreeWidgetItem *item : qAsConst(items)) {
-        if (mustStop)
+    for (const ZonePlanStep &step : plan) {
+        // Never between a deletion and the record that takes its place.
+        if (mustStop && step.startsOwner)
             break;
-        applyItem(item);
+        applyStep(step, deletedOk, restored);
         ++sent;
         // Only the destruction of the main window takes the dialog away meanwhile.
         if (!self)
             return;
     }
-    if (mustStop && sent < items.size())
-        report(false, tr("已停止：%1 条未执行").arg(items.size() - sent));
+    if (sent < plan.size())
+        report(Outcome::Refused, tr("已停止：%1 条未执行").arg(plan.size() - sent));
+    resultSummary->setText(summaryText());
     isRunning = false;
     stopButton->setEnabled(false);
     if (sent > 0) {
@@ -214,40 +254,109 @@ void ZoneImportDialog::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
 }
 
-void ZoneImportDialog::applyItem(QTreeWidgetItem *item)
+void ZoneImportDialog::applyStep(const ZonePlanStep &step, QSet<int> &deletedOk, QSet<int> &restored)
 {
-    const int kind = item->data(0, KindRole).toInt();
-    const int index = item->data(0, IndexRole).toInt();
     Domain *dm = domain.domain();
-    const QString lineName = g_user.viewName(0);
     if (!dm) {
-        report(false, tr("找不到域名 %1").arg(domainName));
+        report(Outcome::Refused, tr("找不到域名 %1").arg(shown(domainName)));
         mustStop = true;
         return;
     }
-    if (kind == Add) {
-        const ZoneEntry &e = preview.added[index];
-        const BatchRecordValues row = rowOf(e, lineName);
-        const bool ok = g_user.addRecord(dm, e.value, e.type, QStringLiteral("0"), e.host, row.ttl,
-                                         row.mx.isEmpty() ? QStringLiteral("10") : row.mx);
-        report(ok, BatchRun::addLine(row, domainName, ok ? tr("成功") : g_user.lastError, !ok));
-    } else if (kind == Change) {
-        const ZoneChange &c = preview.changed[index];
-        const BatchRecordValues row = rowOf(c.to, lineName);
-        const bool ok
-            = g_user.editRecord(dm, c.from.recordID, c.to.host, c.to.type, c.to.value, row.ttl, row.mx);
-        report(ok, BatchRun::recordLine(rowOf(c.from.entry, lineName), domainName));
-        report(ok, BatchRun::replacementLine(row, domainName, ok ? tr("成功") : g_user.lastError));
-    } else if (kind == Delete) {
-        const ZoneServiceRecord &r = preview.onlyOnService[index];
-        const bool ok = g_user.delRecord(dm, r.recordID);
-        report(ok,
-               BatchRun::recordLine(rowOf(r.entry, lineName), domainName) + QLatin1Char(' ')
-                   + (ok ? tr("已删除") : g_user.lastError));
+    bool ok = false;
+    if (step.kind == ZonePlanStep::Add) {
+        const ZoneEntry &e = preview.added[step.index];
+        ok = g_user.addRecord(dm, e.value, e.type, QStringLiteral("0"), e.host, QString::number(e.ttl),
+                              e.type == QLatin1String("MX") ? QString::number(e.mx) : QStringLiteral("10"));
+        const Outcome outcome = count(outcomeOf(ok), tally.added);
+        report(outcome, resultLine(e, ok ? tr("成功") : g_user.lastError));
+    } else if (step.kind == ZonePlanStep::Change) {
+        const ZoneChange &c = preview.changed[step.index];
+        ok = g_user.editRecord(dm, c.from.recordID, c.to.host, c.to.type, c.to.value,
+                               QString::number(c.to.ttl), mxText(c.to));
+        const Outcome outcome = count(outcomeOf(ok), tally.changed);
+        report(outcome, resultLine(c.from.entry, QString()));
+        report(outcome, QStringLiteral("  -> ") + resultLine(c.to, ok ? tr("成功") : g_user.lastError));
+    } else {
+        const ZoneServiceRecord &r = preview.onlyOnService[step.index];
+        ok = g_user.delRecord(dm, r.recordID);
+        const Outcome outcome = count(outcomeOf(ok), tally.deleted);
+        if (outcome == Outcome::Applied)
+            deletedOk.insert(step.index);
+        report(outcome, resultLine(r.entry, ok ? tr("已删除") : g_user.lastError));
+        return;
+    }
+    if (ok)
+        return;
+    // The record this one was to replace is gone: it is created again.
+    for (const int d : step.replaces) {
+        if (!deletedOk.contains(d) || restored.contains(d))
+            continue;
+        restored.insert(d);
+        const ZoneEntry &old = preview.onlyOnService[d].entry;
+        dm = domain.domain();
+        const bool back = dm
+            && g_user.addRecord(
+                dm, old.value, old.type, QStringLiteral("0"), old.host, QString::number(old.ttl),
+                old.type == QLatin1String("MX") ? QString::number(old.mx) : QStringLiteral("10"));
+        const Outcome outcome = count(outcomeOf(back), tally.restored);
+        if (outcome == Outcome::Applied)
+            --tally.deleted;
+        report(outcome,
+               resultLine(old,
+                          back ? tr("新记录未能添加，已恢复被替换的记录")
+                               : tr("新记录未能添加，恢复被替换的记录也失败：%1")
+                                     .arg(dm ? g_user.lastError : tr("找不到域名"))));
     }
 }
 
-void ZoneImportDialog::report(bool ok, const QString &line)
+ZoneImportDialog::Outcome ZoneImportDialog::outcomeOf(bool ok) const
 {
-    ResultList::appendLine(ok ? okList : failList, line);
+    // A transport failure counts as a refusal until the transport can tell a
+    // change whose request left before the connection failed (in doubt).
+    return ok ? Outcome::Applied : Outcome::Refused;
+}
+
+ZoneImportDialog::Outcome ZoneImportDialog::count(Outcome outcome, int &applied)
+{
+    if (outcome == Outcome::Applied)
+        ++applied;
+    else if (outcome == Outcome::Refused)
+        ++tally.refused;
+    else
+        ++tally.inDoubt;
+    return outcome;
+}
+
+void ZoneImportDialog::report(Outcome outcome, const QString &line)
+{
+    if (outcome == Outcome::InDoubt) {
+        ResultList::appendLine(failList, line + QLatin1Char(' ') + tr("（结果不明）"));
+        return;
+    }
+    ResultList::appendLine(outcome == Outcome::Applied ? okList : failList, line);
+}
+
+QString ZoneImportDialog::resultLine(const ZoneEntry &e, const QString &what) const
+{
+    const QString name = e.host == QLatin1String("@") || e.host.isEmpty()
+        ? domainName
+        : e.host + QLatin1Char('.') + domainName;
+    QString line = QStringLiteral("%1 %2 %3").arg(shown(name), e.type, valueText(e));
+    if (e.type == QLatin1String("MX"))
+        line += QStringLiteral(" MX %1").arg(e.mx);
+    line += QStringLiteral(" TTL %1").arg(e.ttl);
+    return what.isEmpty() ? line : line + QLatin1Char(' ') + what;
+}
+
+QString ZoneImportDialog::summaryText() const
+{
+    QString text = tr("新增 %1 条，修改 %2 条，删除 %3 条，被拒绝 %4 条，结果不明 %5 条")
+                       .arg(tally.added)
+                       .arg(tally.changed)
+                       .arg(tally.deleted)
+                       .arg(tally.refused)
+                       .arg(tally.inDoubt);
+    if (tally.restored > 0)
+        text += tr("；恢复被替换的记录 %1 条").arg(tally.restored);
+    return text;
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "EntityRef.h"
-#include "ZonePreview.h"
+#include "ZoneImportPlan.h"
 
 #include <QDialog>
+#include <QSet>
 
 class QLabel;
 class QPushButton;
@@ -42,11 +43,26 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // What became of one call, as the user is told.
+    enum class Outcome { Applied, Refused, InDoubt };
+    struct Tally
+    {
+        int added = 0, changed = 0, deleted = 0, restored = 0, refused = 0, inDoubt = 0;
+    };
+
     void apply();
-    void applyItem(QTreeWidgetItem *item);
+    // Runs one step; `deletedOk` holds the deletions that went through, which a
+    // failed replacement creates again.
+    void applyStep(const ZonePlanStep &step, QSet<int> &deletedOk, QSet<int> &restored);
     QTreeWidgetItem *section(const QString &title, int count);
     void addCheckable(QTreeWidgetItem *parent, const QString &text, int kind, int index, bool checked);
-    void report(bool ok, const QString &line);
+    // The outcome of the call that just returned `ok`, and its result line.
+    Outcome outcomeOf(bool ok) const;
+    // Counts an outcome: `applied` when applied, else as refused or in doubt.
+    Outcome count(Outcome outcome, int &applied);
+    void report(Outcome outcome, const QString &line);
+    QString resultLine(const ZoneEntry &e, const QString &what) const;
+    QString summaryText() const;
 
     const EntityRef domain;
     const QString domainName;
@@ -57,6 +73,8 @@ private:
     QPushButton *stopButton = nullptr;
     QTextEdit *okList = nullptr;
     QTextEdit *failList = nullptr;
+    QLabel *resultSummary = nullptr;
+    Tally tally;
     bool isRunning = false;
     bool mustStop = false;
     bool closeWhenStopped = false;

@@ -46,6 +46,7 @@ ZonePreview computeZonePreview(const QList<ZoneServiceRecord> &service, const Zo
 {
     ZonePreview preview;
     preview.unsupported = file.unsupported;
+    preview.skipped = file.skipped;
 
     // Default-line records are the ones a file speaks for.
     QList<int> candidates;

@@ -32,6 +32,8 @@ struct ZonePreview
     QList<ZoneServiceRecord> notExpressible;
     // Records of the file of types the client does not manage ("owner TYPE").
     QStringList unsupported;
+    // Records of the file that cannot be imported, each with its line and why.
+    QList<ZoneSkipped> skipped;
 
     bool nothingToChange() const { return added.isEmpty() && changed.isEmpty(); }
 };

@@ -1,3 +1,4 @@
+#include "IdnNames.h"
 #include "ZoneFile.h"
 
 namespace {
@@ -102,18 +103,46 @@ QByteArray txtData(const QString &value)
     return out;
 }
 
-QByteArray write(const QString &zone, const QList<ZoneExportRecord> &records, int defaultTtl)
+QByteArray write(const QString &zone, const QList<ZoneExportRecord> &records, int defaultTtl,
+                 const ZoneApex *apex, int *written)
 {
     QByteArray out;
-    out += "; Zone " + commentText(zone) + ", written by Zonary.\n";
+    int count = 0;
+    out += "; Zone " + commentText(IdnNames::describe(zone)) + ", written by Zonary.\n";
     out += "; Records on other lines than the default one, and paused records, are comments.\n";
     out += "$ORIGIN " + absoluteName(zone) + '\n';
     out += "$TTL " + QByteArray::number(defaultTtl) + "\n\n";
+    if (apex && !apex->nameServers.isEmpty()) {
+        out += "; The SOA and the name servers the service answers with.\n";
+        const QString mailbox
+            = apex->hostmaster.isEmpty() ? QStringLiteral("hostmaster.") + zone : apex->hostmaster;
+        out += "@\t" + QByteArray::number(defaultTtl) + "\tIN\tSOA\t"
+            + absoluteName(apex->nameServers.first()) + ' ' + absoluteName(mailbox) + " ( "
+            + QByteArray::number(apex->serial) + ' ' + QByteArray::number(apex->refresh) + ' '
+            + QByteArray::number(apex->retry) + ' ' + QByteArray::number(apex->expire) + ' '
+            + QByteArray::number(apex->minimum) + " )\n";
+        ++count;
+        for (const QString &ns : apex->nameServers) {
+            const ZoneEntry e { QStringLiteral("@"), QStringLiteral("NS"), ns, defaultTtl, 0 };
+            bool listed = false;
+            for (const ZoneExportRecord &r : records)
+                listed = listed
+                    || (r.viewID == 0 && !r.paused && r.entry.type == e.type
+                        && (r.entry.host == e.host || r.entry.host.isEmpty())
+                        && r.entry.value.compare(ns, Qt::CaseInsensitive) == 0);
+            if (!listed) {
+                out += lineOf(e) + '\n';
+                ++count;
+            }
+        }
+        out += '\n';
+    }
     QByteArray comments;
     for (const ZoneExportRecord &r : records) {
         const QByteArray line = lineOf(r.entry);
         if (r.viewID == 0 && !r.paused) {
             out += line + '\n';
+            ++count;
             continue;
         }
         QByteArray why;
@@ -128,6 +157,8 @@ QByteArray write(const QString &zone, const QList<ZoneExportRecord> &records, in
     }
     if (!comments.isEmpty())
         out += "\n; Not expressible in a zone file:\n" + comments;
+    if (written)
+        *written = count;
     return out;
 }
 

@@ -25,6 +25,7 @@ private slots:
     void emptyInputOnlyNotifies_data();
     void emptyInputOnlyNotifies();
     void leadingBlanksStayInTheResultLine();
+    void internationalNamesAreSentInAsciiAndShownInUnicode();
     void manyDomainsWithOneDuplicate();
     void progressAndStopDuringFirstOfThree();
     void addWhoseAnswerIsLostIsInDoubt();
@@ -163,6 +164,26 @@ void TestAddDomains::leadingBlanksStayInTheResultLine()
     QCOMPARE(ui()->stackedWidget->currentWidget(), ui()->page_domain);
     QVERIFY(!g_user.needDomainReload);
     QVERIFY(g_user.domain2ptr(QStringLiteral("lead-one.com")));
+}
+
+void TestAddDomains::internationalNamesAreSentInAsciiAndShownInUnicode()
+{
+    enter(QStringLiteral("bücher.com\n中文.cn\n\u0301bad.com"));
+    ui()->pushButton_50->click();
+    QCOMPARE(lines(ui()->textEdit_3),
+             (QStringList { Start, QStringLiteral("bücher.com (xn--bcher-kva.com)\t成功"),
+                            QStringLiteral("中文.cn (xn--fiq228c.cn)\t成功"), End }));
+    QCOMPARE(lines(ui()->textEdit_5),
+             QStringList { QStringLiteral("\u0301bad.com\t失败\t不是有效的国际化域名") });
+    QVERIFY(onServer(QStringLiteral("xn--bcher-kva.com")));
+    QVERIFY(onServer(QStringLiteral("xn--fiq228c.cn")));
+
+    // The record page shows the name in Unicode, the ASCII form in its tool tip.
+    ui()->pushButton_52->click();
+    QVERIFY(fixture.open(QStringLiteral("xn--fiq228c.cn")));
+    QCOMPARE(ui()->label_domain->text(), QStringLiteral("中文.cn"));
+    QVERIFY2(ui()->label_domain->toolTip().contains(QStringLiteral("xn--fiq228c.cn")),
+             qPrintable(ui()->label_domain->toolTip()));
 }
 
 void TestAddDomains::manyDomainsWithOneDuplicate()

@@ -30,9 +30,9 @@ public:
     static QString freeDomain() { return QStringLiteral("bluefin.com"); }
     static QString businessDomain() { return QStringLiteral("harbor.cn"); }
 
-    bool start()
+    bool start(const QString &seed = QStringLiteral("demo"))
     {
-        sandbox.reset(new SandboxProcess(QStringLiteral("demo")));
+        sandbox.reset(new SandboxProcess(seed));
         if (!sandbox->start()) {
             qWarning("sandbox did not start: %s", qPrintable(sandbox->startupOutput()));
             return false;

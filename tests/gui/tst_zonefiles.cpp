@@ -9,6 +9,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 
 class TestZoneFiles : public QObject
 {
@@ -24,6 +25,8 @@ private slots:
     void refusedRecordIsReportedAndTheRestGoOn();
     void stopLeavesTheRestUnsent();
     void unmanagedTypesAreShownAndNeverSent();
+    void replacementNeverLosesTheName_data();
+    void replacementNeverLosesTheName();
 
 private:
     // Exports the business domain, appends these lines, and opens the import preview.
@@ -84,6 +87,16 @@ void TestZoneFiles::exportThenImportChangesNothing()
     // The demo domain has records on other lines and a paused one: written as comments.
     QVERIFY2(text.contains(QStringLiteral("\n; line ")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("\n; paused")), qPrintable(text));
+    // The notice counts the records written as records, and the comments apart.
+    int records = 0, comments = 0;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("; paused")) || line.startsWith(QLatin1String("; line ")))
+            ++comments;
+        else if (!line.isEmpty() && !line.startsWith(QLatin1Char(';')) && !line.startsWith(QLatin1Char('$')))
+            ++records;
+    }
+    QCOMPARE(fixture.toast(),
+             QStringLiteral("已导出 %1 条记录，另有 %2 条写为注释").arg(records).arg(comments));
 
     const int before = writeRequests();
     QTest::mouseClick(fixture.ui()->pushButton_zoneImport, Qt::LeftButton);
@@ -123,6 +136,8 @@ void TestZoneFiles::importAddsRecord()
              qPrintable(ok->toPlainText()));
     QVERIFY(ok->toPlainText().endsWith(QStringLiteral("成功")));
     QVERIFY(inDialog<QTextEdit>("textEdit_zoneFail")->toPlainText().isEmpty());
+    QCOMPARE(inDialog<QLabel>("label_zoneResult")->text(),
+             QStringLiteral("新增 1 条，修改 0 条，删除 0 条，被拒绝 0 条，结果不明 0 条"));
 
     dm = EntityRef::toDomain(domainID).domain();
     QVERIFY(dm);
@@ -156,7 +171,7 @@ void TestZoneFiles::refusedFileChangesNothing()
     QTest::mouseClick(fixture.ui()->pushButton_zoneImport, Qt::LeftButton);
     QVERIFY(box.wait());
     QVERIFY2(box.text().contains(QStringLiteral("$INCLUDE")), qPrintable(box.text()));
-    QVERIFY2(box.text().contains(QStringLiteral("Line 2")), qPrintable(box.text()));
+    QVERIFY2(box.text().contains(QStringLiteral("第 2 行")), qPrintable(box.text()));
     QVERIFY(!dialog());
     QCOMPARE(writeRequests(), before);
 }
@@ -304,6 +319,82 @@ void TestZoneFiles::unmanagedTypesAreShownAndNeverSent()
     QCOMPARE(fixture.requestsTo("/api/record/create/"), creates + 1);
     QCOMPARE(writeRequests(), before + 1);
     QCOMPARE(hostsOnServer({ "n1", "_sip._tcp" }), QStringList({ "n1" }));
+}
+
+void TestZoneFiles::replacementNeverLosesTheName_data()
+{
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("summary");
+    // The alias goes before the address can come; an address beside it would be
+    // refused.
+    QTest::newRow("alias replaced by an address")
+        << QStringLiteral("www 600 IN A 192.0.2.90\n") << QStringList { "A 192.0.2.90" }
+        << QStringLiteral("新增 1 条，修改 0 条，删除 1 条，被拒绝 0 条，结果不明 0 条");
+    // The service refuses the new record (priority 0) after the alias was deleted:
+    // the alias is created again.
+    QTest::newRow("refused replacement, the alias comes back")
+        << QStringLiteral("www 600 IN MX 0 mail.example.net.\n") << QStringList { "CNAME <old>" }
+        << QStringLiteral(
+               "新增 0 条，修改 0 条，删除 0 条，被拒绝 1 条，结果不明 0 条；恢复被替换的记录 1 条");
+}
+
+void TestZoneFiles::replacementNeverLosesTheName()
+{
+    QFETCH(QString, replacement);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, summary);
+    QVERIFY(fixture.open(RecordPageFixture::businessDomain()));
+    Domain *dm = g_user.domain2ptr(RecordPageFixture::businessDomain());
+    QString oldAlias;
+    for (const Record &r : fixture.serverRecords(dm)) {
+        if (r.record == QLatin1String("www") && r.viewID == 0 && r.type == QLatin1String("CNAME"))
+            oldAlias = r.value;
+    }
+    QVERIFY(!oldAlias.isEmpty());
+    // The exported file with the alias line replaced.
+    QStringList lines = exportShown().split(QLatin1Char('\n'));
+    const int removed = lines.size();
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const QString &l) {
+                                   return l.startsWith(QLatin1String("www\t")) && l.contains("\tCNAME\t");
+                               }),
+                lines.end());
+    QCOMPARE(lines.size(), removed - 1);
+    QFile file(dir.filePath(QStringLiteral("harbor.zone")));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write((lines.join(QLatin1Char('\n')) + replacement).toUtf8());
+    file.close();
+    QTest::mouseClick(fixture.ui()->pushButton_zoneImport, Qt::LeftButton);
+    QVERIFY(dialog());
+
+    // The alias is only on the service: its deletion is ticked by hand.
+    QTreeWidget *tree = inDialog<QTreeWidget>("tree_zonePreview");
+    int ticked = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if ((*it)->data(0, Qt::UserRole).toInt() == 3
+            && (*it)->text(0).startsWith(QStringLiteral("www  CNAME"))) {
+            (*it)->setCheckState(0, Qt::Checked);
+            ++ticked;
+        }
+    }
+    QCOMPARE(ticked, 1);
+    QCOMPARE(dialog()->checkedCount(), 2);
+    QTest::mouseClick(inDialog<QPushButton>("pushButton_zoneApply"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !dialog()->running(); }, 20000));
+    QCOMPARE(inDialog<QLabel>("label_zoneResult")->text(), summary);
+
+    QStringList www;
+    for (const Record &r : fixture.serverRecords(g_user.domain2ptr(RecordPageFixture::businessDomain()))) {
+        if (r.record == QLatin1String("www") && r.viewID == 0)
+            www.append(r.type + QLatin1Char(' ') + (r.value == oldAlias ? QStringLiteral("<old>") : r.value));
+    }
+    QCOMPARE(www, expected);
+    if (expected.first().startsWith(QLatin1String("CNAME")))
+        QVERIFY2(inDialog<QTextEdit>("textEdit_zoneOk")
+                     ->toPlainText()
+                     .contains(QStringLiteral("已恢复被替换的记录")),
+                 qPrintable(inDialog<QTextEdit>("textEdit_zoneOk")->toPlainText()));
 }
 
 QTEST_MAIN(TestZoneFiles)

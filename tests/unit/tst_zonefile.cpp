@@ -60,6 +60,8 @@ private slots:
     void longTxtIsSplitOnCharacterBoundaries();
     void otherLinesAndPausedBecomeComments();
     void relativeNamesAndUnsupportedTypes();
+    void readsAsBindDoes_data();
+    void readsAsBindDoes();
     void badInput_data();
     void badInput();
     void includeNeverReadsTheFile();
@@ -116,11 +118,13 @@ void ZoneFileTest::longTxtIsSplitOnCharacterBoundaries()
     // Every string but the last of the Chinese run ends on a whole character.
     QCOMPARE(lengths.first() % 3, 0);
 
+    // Read back, the strings are not joined into a value the service cannot hold.
     const QList<ZoneEntry> one { entry("long", "TXT", value) };
     const ZoneReadResult read
         = ZoneFile::read("example.com", ZoneFile::write("example.com", onDefaultLine(one)));
     QVERIFY2(read.ok, qPrintable(read.error));
-    QCOMPARE(describe(read.entries), describe(one));
+    QVERIFY(read.entries.isEmpty());
+    QCOMPARE(read.skipped.size(), 1);
 }
 
 void ZoneFileTest::otherLinesAndPausedBecomeComments()
@@ -157,9 +161,119 @@ void ZoneFileTest::relativeNamesAndUnsupportedTypes()
     QVERIFY2(read.ok, qPrintable(read.error));
     QCOMPARE(describe(read.entries),
              describe({ entry("www", "CNAME", "target.example.com", 300),
-                        entry("@", "MX", "mail.example.com", 60, 5), entry("mail", "A", "192.0.2.9", 300),
-                        entry("multi", "TXT", "onetwo", 300), entry("note", "TXT", "x;y\"(z", 300) }));
+                        entry("@", "MX", "mail.example.com", 60, 5), entry("mail", "A", "192.0.2.9", 300) }));
     QCOMPARE(read.unsupported, QStringList({ "@ SOA", "_sip._tcp SRV" }));
+    // Two strings are not one: the service holds one, so the record is skipped
+    // with its line rather than joined.
+    QCOMPARE(read.skipped.size(), 2);
+    QCOMPARE(read.skipped[0].line, 8);
+    QVERIFY2(read.skipped[0].text.startsWith(
+                 QStringLiteral("第 8 行：multi.example.com. 的 TXT 记录由 2 段文本组成")),
+             qPrintable(read.skipped[0].text));
+    QCOMPARE(read.skipped[1].line, 11);
+}
+
+void ZoneFileTest::readsAsBindDoes_data()
+{
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("rebase");
+    QTest::addColumn<QList<ZoneEntry>>("entries");
+    QTest::addColumn<QStringList>("skipped");
+    const QByteArray bom = "\xef\xbb\xbf";
+    QTest::newRow("byte-order mark before a record")
+        << "example.com" << QByteArray(bom + "@ 300 IN A 192.0.2.1\nwww 300 IN A 192.0.2.2\n") << false
+        << QList<ZoneEntry> { entry("@", "A", "192.0.2.1", 300), entry("www", "A", "192.0.2.2", 300) }
+        << QStringList();
+    QTest::newRow("byte-order mark before $ORIGIN")
+        << "example.com" << QByteArray(bom + "$ORIGIN example.com.\n@ 300 IN A 192.0.2.1\n") << false
+        << QList<ZoneEntry> { entry("@", "A", "192.0.2.1", 300) } << QStringList();
+    QTest::newRow("class before TTL")
+        << "example.com"
+        << QByteArray("$TTL 60\nx IN 1W A 192.0.2.1\ny 60 IN A 192.0.2.2\n   in 2h A 192.0.2.3\n") << false
+        << QList<ZoneEntry> { entry("x", "A", "192.0.2.1", 604800), entry("y", "A", "192.0.2.2", 60),
+                              entry("y", "A", "192.0.2.3", 7200) }
+        << QStringList();
+    QTest::newRow("no $TTL: the SOA minimum")
+        << "example.com"
+        << QByteArray(
+               "@ IN SOA ns1 host ( 1 7200 3600 1209600 3600 )\nwww IN A 192.0.2.1\nt 60 IN A 192.0.2.2\n"
+               "$TTL 120\nlater IN A 192.0.2.3\n")
+        << false
+        << QList<ZoneEntry> { entry("www", "A", "192.0.2.1", 3600), entry("t", "A", "192.0.2.2", 60),
+                              entry("later", "A", "192.0.2.3", 120) }
+        << QStringList();
+    QTest::newRow("no $TTL, no SOA: the service's default")
+        << "example.com" << QByteArray("www IN A 192.0.2.1\n") << false
+        << QList<ZoneEntry> { entry("www", "A", "192.0.2.1", 600) } << QStringList();
+    QTest::newRow("names outside the zone are skipped with their lines")
+        << "example.com"
+        << QByteArray("$TTL 60\n@ IN A 192.0.2.1\nwww.other.com. IN A 192.0.2.2\n. IN A 192.0.2.3\n"
+                      "notexample.com. IN A 192.0.2.4\n$ORIGIN other.com.\nwww IN A 192.0.2.5\n")
+        << false << QList<ZoneEntry> { entry("@", "A", "192.0.2.1", 60) }
+        << QStringList { "第 3 行：www.other.com. 不在区域 example.com. 内，已跳过。",
+                         "第 4 行：. 不在区域 example.com. 内，已跳过。",
+                         "第 5 行：notexample.com. 不在区域 example.com. 内，已跳过。",
+                         "第 7 行：www.other.com. 不在区域 example.com. 内，已跳过。" };
+    QTest::newRow("internationalised names in their ASCII form")
+        << QStringLiteral("中文.cn")
+        << QStringLiteral("$TTL 60\n$ORIGIN 中文.cn.\n@ IN A 192.0.2.1\nbücher2 IN CNAME bücher.de.\n"
+                          "中文 IN MX 5 MAIL.中文.cn.\n")
+               .toUtf8()
+        << false
+        << QList<ZoneEntry> { entry("@", "A", "192.0.2.1", 60),
+                              entry("xn--bcher2-3ya", "CNAME", "xn--bcher-kva.de", 60),
+                              entry("xn--fiq228c", "MX", "mail.xn--fiq228c.cn", 60, 5) }
+        << QStringList();
+    QTest::newRow("bytes that are no UTF-8 name")
+        << "example.com" << QByteArray("$TTL 60\n\xff\xfe IN A 192.0.2.1\nok IN A 192.0.2.2\n") << false
+        << QList<ZoneEntry> { entry("ok", "A", "192.0.2.2", 60) }
+        << QStringList { QString::fromUtf8(
+               "第 2 行：\xef\xbf\xbd\xef\xbf\xbd.example.com. 不是有效的国际化域名，已跳过。") };
+    QTest::newRow("TXT bytes that are no UTF-8 text")
+        << "example.com"
+        << QByteArray("$TTL 60\nbin IN TXT \"a\\255b\"\nraw IN TXT \"\xff\"\nok IN TXT \"中文\"\n") << false
+        << QList<ZoneEntry> { entry("ok", "TXT", "中文", 60) }
+        << QStringList {
+               "第 2 行：bin.example.com. 的 TXT 记录含有不是 UTF-8 文本的字节，服务无法原样保存，已跳过。",
+               "第 3 行：raw.example.com. 的 TXT 记录含有不是 UTF-8 文本的字节，服务无法原样保存，已跳过。"
+           };
+    QTest::newRow("a file for another origin, rebased")
+        << "example.net"
+        << QByteArray("$ORIGIN example.com.\n$TTL 300\n@ IN SOA ns1 host 1 2 3 4 300\nwww IN CNAME @\n"
+                      "mail.example.com. IN A 192.0.2.9\n@ IN MX 10 mail\nx IN CNAME elsewhere.org.\n"
+                      "other.org. IN A 192.0.2.10\n")
+        << true
+        << QList<ZoneEntry> { entry("www", "CNAME", "example.net", 300), entry("mail", "A", "192.0.2.9", 300),
+                              entry("@", "MX", "mail.example.net", 300, 10),
+                              entry("x", "CNAME", "elsewhere.org", 300) }
+        << QStringList { "第 8 行：other.org. 不在区域 example.net. 内，已跳过。" };
+    QTest::newRow("the same file not rebased")
+        << "example.net" << QByteArray("$ORIGIN example.com.\n$TTL 300\nwww IN A 192.0.2.1\n") << false
+        << QList<ZoneEntry> {}
+        << QStringList { "第 3 行：www.example.com. 不在区域 example.net. 内，已跳过。" };
+    QTest::newRow("comments do not count toward the size limit")
+        << "example.com"
+        << QByteArray(QByteArray("; ") + QByteArray(ZoneFile::MaxBytes, 'c') + "\n@ 60 IN A 192.0.2.1\n")
+        << false << QList<ZoneEntry> { entry("@", "A", "192.0.2.1", 60) } << QStringList();
+}
+
+void ZoneFileTest::readsAsBindDoes()
+{
+    QFETCH(QString, zone);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, rebase);
+    QFETCH(QList<ZoneEntry>, entries);
+    QFETCH(QStringList, skipped);
+    ZoneReadOptions options;
+    options.rebase = rebase;
+    const ZoneReadResult read = ZoneFile::read(zone, text, options);
+    QVERIFY2(read.ok, qPrintable(read.error));
+    QCOMPARE(describe(read.entries), describe(entries));
+    QStringList texts;
+    for (const ZoneSkipped &k : read.skipped)
+        texts.append(k.text);
+    QCOMPARE(texts, skipped);
 }
 
 void ZoneFileTest::badInput_data()
@@ -167,43 +281,41 @@ void ZoneFileTest::badInput_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("line");
-    QTest::newRow("include") << QByteArray("@ IN A 192.0.2.1\n$INCLUDE /etc/passwd\n") << "$INCLUDE" << 2;
+    QTest::newRow("include") << QByteArray("@ IN A 192.0.2.1\n$INCLUDE /etc/passwd\n")
+                             << "第 2 行：不接受 $INCLUDE" << 2;
     QTest::newRow("include indented, lower case")
         << QByteArray("$TTL 60\n\n   $include other.zone example.com.\n") << "$INCLUDE" << 3;
-    QTest::newRow("huge") << QByteArray(ZoneFile::MaxBytes + 1, ' ') << "larger than" << 0;
-    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11) << "not text" << 0;
-    QTest::newRow("empty") << QByteArray() << "no records" << 0;
-    QTest::newRow("only comments") << QByteArray("; nothing\n$TTL 60\n") << "no records" << 0;
-    QTest::newRow("outside, absolute")
-        << QByteArray("@ IN A 192.0.2.1\nwww.other.com. IN A 192.0.2.2\n") << "outside the zone" << 0;
-    QTest::newRow("outside, origin") << QByteArray("$ORIGIN other.com.\nwww IN A 192.0.2.2\n")
-                                     << "outside the zone" << 0;
-    QTest::newRow("suffix is not a parent")
-        << QByteArray("notexample.com. IN A 192.0.2.2\n") << "outside the zone" << 0;
+    QTest::newRow("huge") << QByteArray(ZoneFile::MaxBytes + 1, 'x') << "超过 1024 KiB（注释不计）" << 0;
+    QTest::newRow("huge file") << QByteArray(ZoneFile::MaxFileBytes + 1, ' ') << "超过 16 MiB" << 0;
+    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11) << "不是文本" << 0;
+    QTest::newRow("empty") << QByteArray() << "没有记录" << 0;
+    QTest::newRow("only comments") << QByteArray("; nothing\n$TTL 60\n") << "没有记录" << 0;
+    QTest::newRow("generate") << QByteArray("@ IN A 192.0.2.1\n$GENERATE 1-10 host$ A 10.0.0.$\n")
+                              << "第 2 行：不支持 $GENERATE" << 2;
     QTest::newRow("bad address") << QByteArray("$TTL 60\n@ IN A 192.0.2.1\n\nwww IN A 999.1.1.1\n")
-                                 << "Line 4" << 4;
-    QTest::newRow("unknown type") << QByteArray("@ IN A 192.0.2.1\nwww IN BOGUS x\n") << "Line 2" << 2;
-    QTest::newRow("html") << QByteArray("<html>\n<body>hello</body>\n</html>\n") << "Line 1" << 1;
+                                 << "第 4 行：记录无法解析" << 4;
+    QTest::newRow("unknown type") << QByteArray("@ IN A 192.0.2.1\nwww IN BOGUS x\n") << "第 2 行：" << 2;
+    QTest::newRow("html") << QByteArray("<html>\n<body>hello</body>\n</html>\n") << "第 1 行：" << 1;
     // A quoted text is closed on the line where it opens; the library would cut it
     // at the line end or read the following lines into it.
     QTest::newRow("quote runs across lines")
-        << QByteArray("@ IN A 192.0.2.1\nwww IN TXT \"hello\nworld\"\nx IN A 192.0.2.2\n")
-        << "Line 2: a quoted" << 2;
+        << QByteArray("@ IN A 192.0.2.1\nwww IN TXT \"hello\nworld\"\nx IN A 192.0.2.2\n") << "第 2 行：引号"
+        << 2;
     QTest::newRow("quote runs into a record")
         << QByteArray("$TTL 60\nwww IN TXT \"hello\nx IN A 192.0.2.2\"\ny IN A 192.0.2.3\n")
-        << "Line 2: a quoted" << 2;
+        << "第 2 行：引号" << 2;
     QTest::newRow("quote never closed, no final line break")
-        << QByteArray("@ IN A 192.0.2.1\nwww IN TXT \"hello") << "Line 2: a quoted" << 2;
+        << QByteArray("@ IN A 192.0.2.1\nwww IN TXT \"hello") << "第 2 行：引号" << 2;
     QTest::newRow("quote runs across lines inside parentheses")
-        << QByteArray("@ IN A 192.0.2.1\nwww IN TXT ( \"hello\n world\" )\n") << "Line 2: a quoted" << 2;
+        << QByteArray("@ IN A 192.0.2.1\nwww IN TXT ( \"hello\n world\" )\n") << "第 2 行：引号" << 2;
     QTest::newRow("escaped quote leaves the text open")
-        << QByteArray("www IN TXT \"a \\\" b\nx IN A 192.0.2.2\n") << "Line 1: a quoted" << 1;
+        << QByteArray("www IN TXT \"a \\\" b\nx IN A 192.0.2.2\n") << "第 1 行：引号" << 1;
     QTest::newRow("escaped line break inside quotes")
-        << QByteArray("www IN TXT \"a\\\nb\"\n") << "Line 1: a quoted" << 1;
+        << QByteArray("www IN TXT \"a\\\nb\"\n") << "第 1 行：引号" << 1;
     // A record over several lines is reported at its first line.
     QTest::newRow("record over lines, error at its end")
         << QByteArray("@ IN A 192.0.2.1\n\nmx IN MX ( 10\n   mail\n   extra )\nx IN A 192.0.2.2\n")
-        << "Line 3 (the record on lines 3 to 5):" << 3;
+        << "第 3 行（第 3 至 5 行的记录）：" << 3;
     QTest::newRow("record over lines after comments, quotes and parentheses")
         << QByteArray("$TTL 60\n"
                       "@ IN SOA ns1 host (\n"
@@ -214,7 +326,7 @@ void ZoneFileTest::badInput_data()
                       "w IN A (\n"
                       "\n"
                       "   999.1.1.1 )\n")
-        << "Line 7 (the record on lines 7 to 9):" << 7;
+        << "第 7 行（第 7 至 9 行的记录）：" << 7;
 }
 
 void ZoneFileTest::badInput()

@@ -164,7 +164,7 @@ void ZonePreviewTest::exportedZoneImportsAsNothingToChange()
             e = entry("s" + n, "NS", "ns" + n + ".example.net");
             break;
         default:
-            e = entry("t" + n, "TXT", "\"q\" & + % = 中文 " + n + QString(300, 'x'));
+            e = entry("t" + n, "TXT", "\"q\" & + % = 中文 " + n + QString(200, 'x'));
             break;
         }
         const int view = i % 10 == 9 ? 1 : 0;
