@@ -268,24 +268,29 @@ void ZoneImportDialog::applyStep(const ZonePlanStep &step, QSet<int> &deletedOk,
         ok = g_user.addRecord(dm, e.value, e.type, QStringLiteral("0"), e.host, QString::number(e.ttl),
                               e.type == QLatin1String("MX") ? QString::number(e.mx) : QStringLiteral("10"));
         const Outcome outcome = count(outcomeOf(ok), tally.added);
-        report(outcome, resultLine(e, ok ? tr("成功") : g_user.lastError));
+        report(outcome, resultLine(e, ok ? tr("成功") : ResultList::failureText()));
     } else if (step.kind == ZonePlanStep::Change) {
         const ZoneChange &c = preview.changed[step.index];
         ok = g_user.editRecord(dm, c.from.recordID, c.to.host, c.to.type, c.to.value,
                                QString::number(c.to.ttl), mxText(c.to));
         const Outcome outcome = count(outcomeOf(ok), tally.changed);
         report(outcome, resultLine(c.from.entry, QString()));
-        report(outcome, QStringLiteral("  -> ") + resultLine(c.to, ok ? tr("成功") : g_user.lastError));
+        report(outcome,
+               QStringLiteral("  -> ") + resultLine(c.to, ok ? tr("成功") : ResultList::failureText()));
     } else {
         const ZoneServiceRecord &r = preview.onlyOnService[step.index];
         ok = g_user.delRecord(dm, r.recordID);
         const Outcome outcome = count(outcomeOf(ok), tally.deleted);
         if (outcome == Outcome::Applied)
             deletedOk.insert(step.index);
-        report(outcome, resultLine(r.entry, ok ? tr("已删除") : g_user.lastError));
+        report(outcome, resultLine(r.entry, ok ? tr("已删除") : ResultList::failureText()));
         return;
     }
     if (ok)
+        return;
+    // An addition in doubt may stand in the old record's place already: making the
+    // old one again could be refused or leave both; the line says it is unknown.
+    if (g_user.lastInDoubt)
         return;
     // The record this one was to replace is gone: it is created again.
     for (const int d : step.replaces) {
@@ -311,9 +316,11 @@ void ZoneImportDialog::applyStep(const ZonePlanStep &step, QSet<int> &deletedOk,
 
 ZoneImportDialog::Outcome ZoneImportDialog::outcomeOf(bool ok) const
 {
-    // A transport failure counts as a refusal until the transport can tell a
-    // change whose request left before the connection failed (in doubt).
-    return ok ? Outcome::Applied : Outcome::Refused;
+    // A change whose connection failed after its request left may have been
+    // carried out: neither applied nor refused.
+    if (ok)
+        return Outcome::Applied;
+    return g_user.lastInDoubt ? Outcome::InDoubt : Outcome::Refused;
 }
 
 ZoneImportDialog::Outcome ZoneImportDialog::count(Outcome outcome, int &applied)
