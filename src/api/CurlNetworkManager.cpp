@@ -2,9 +2,14 @@
 
 #include "CurlReply.h"
 
+#include <QBuffer>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QSocketNotifier>
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+#include <utility>
 
 namespace {
 
@@ -23,10 +28,42 @@ bool isHttp(const QUrl &url)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
+// libcurl's memory is overwritten before it is freed: its buffers hold the
+// requests as sent, sign-in passwords among them, and freed memory stays in a
+// crash dump until something else takes its place.
+void wipingFree(void *block)
+{
+    if (!block)
+        return;
+    explicit_bzero(block, malloc_usable_size(block));
+    free(block);
+}
+
+void *wipingRealloc(void *block, size_t size)
+{
+    if (!block)
+        return malloc(size);
+    void *moved = malloc(size ? size : 1);
+    if (!moved)
+        return nullptr;
+    memcpy(moved, block, qMin(size, malloc_usable_size(block)));
+    wipingFree(block);
+    return moved;
+}
+
+char *wipingStrdup(const char *text)
+{
+    const size_t size = strlen(text) + 1;
+    auto *copy = static_cast<char *>(malloc(size));
+    if (copy)
+        memcpy(copy, text, size);
+    return copy;
+}
+
 void initialiseLibrary()
 {
     static const bool done = [] {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
+        curl_global_init_mem(CURL_GLOBAL_DEFAULT, malloc, wipingFree, wipingRealloc, wipingStrdup, calloc);
         return true;
     }();
     Q_UNUSED(done);
@@ -98,8 +135,16 @@ QNetworkReply *CurlNetworkManager::createRequest(Operation operation, const QNet
 {
     if (!isHttp(request.url()))
         return QNetworkAccessManager::createRequest(operation, request, outgoingData);
-    if (operation == PostOperation)
-        return new CurlReply(this, "POST", request, outgoingData ? outgoingData->readAll() : QByteArray());
+    if (operation == PostOperation) {
+        QByteArray body = outgoingData ? outgoingData->readAll() : QByteArray();
+        // The caller's buffer is let go at once, so that the caller can overwrite
+        // what may be a secret (see wipeSecret) once it is the last holder.
+        if (auto *buffer = qobject_cast<QBuffer *>(outgoingData)) {
+            buffer->close();
+            buffer->setData(QByteArray());
+        }
+        return new CurlReply(this, "POST", request, std::move(body));
+    }
     if (operation == GetOperation)
         return new CurlReply(this, "GET", request, QByteArray());
     return QNetworkAccessManager::createRequest(operation, request, outgoingData);

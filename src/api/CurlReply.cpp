@@ -1,6 +1,7 @@
 #include "CurlReply.h"
 
 #include "CurlNetworkManager.h"
+#include "SecretWipe.h"
 
 #include <QFile>
 #include <QLocale>
@@ -136,6 +137,8 @@ void CurlReply::detach()
     easy = nullptr;
     curl_slist_free_all(headerList);
     headerList = nullptr;
+    // The request may have carried a password.
+    wipeSecret(body);
 }
 
 void CurlReply::configure(const QByteArray &method, const QNetworkRequest &request)

@@ -2,6 +2,7 @@
 #include "CurlNetworkManager.h"
 #include "CurlReply.h"
 #include "NetworkWait.h"
+#include "SecretWipe.h"
 #include "TlsPolicy.h"
 #include "User.h"
 
@@ -92,17 +93,33 @@ QByteArray User::signedBody(PostMap &post, bool hasTimeStamp) const
 
     // Names and values are form-encoded (everything except ALPHA, DIGIT and
     // "-._~" as %XX of its UTF-8 bytes), and the signature covers exactly the
-    // text that is sent.
+    // text that is sent. The body may hold the password: it is made in room set
+    // aside at once (a buffer that grows leaves copies behind), and every
+    // intermediate copy is overwritten before it is freed.
+    int room = 48;
+    for (auto it = post.constBegin(); it != post.constEnd(); ++it)
+        room += 3 * it.key().size() + 9 * it.value().size() + 2;
     QByteArray body;
+    body.reserve(room);
     for (auto it = post.constBegin(); it != post.constEnd(); ++it) {
         if (!body.isEmpty())
             body += '&';
-        body += it.key().toPercentEncoding() + '=' + it.value().toUtf8().toPercentEncoding();
+        QByteArray value = it.value().toUtf8();
+        QByteArray encoded = value.toPercentEncoding();
+        body += it.key().toPercentEncoding();
+        body += '=';
+        body += encoded;
+        wipeSecret(value);
+        wipeSecret(encoded);
     }
     if (!apiSecret.isEmpty()) {
-        const QByteArray digest
-            = QCryptographicHash::hash(body + apiSecret.toUtf8(), QCryptographicHash::Md5);
-        body += "&hash=" + digest.toHex();
+        QByteArray secret = apiSecret.toUtf8();
+        QCryptographicHash digest(QCryptographicHash::Md5);
+        digest.addData(body);
+        digest.addData(secret);
+        wipeSecret(secret);
+        body += "&hash=";
+        body += digest.result().toHex();
     }
     return body;
 }
@@ -121,7 +138,7 @@ void User::ReplyDeleter::operator()(QNetworkReply *reply) const
 
 User::SentCall User::sendAPI(const QString &api, PostMap post, bool hasTimeStamp)
 {
-    const QByteArray body = signedBody(post, hasTimeStamp);
+    QByteArray body = signedBody(post, hasTimeStamp);
     QNetworkRequest request(QUrl(apiBaseUrl + api));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/x-www-form-urlencoded"));
@@ -134,6 +151,8 @@ User::SentCall User::sendAPI(const QString &api, PostMap post, bool hasTimeStamp
     // A change is sent at most once; a read may go again on a fresh connection.
     request.setAttribute(CurlNetworkManager::ChangeAttribute, call.change);
     call.reply.reset(networkManager().post(request, body));
+    // The transport keeps its own copy for as long as it needs one.
+    wipeSecret(body);
     call.sentAt = Clock::now();
     return call;
 }
