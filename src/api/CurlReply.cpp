@@ -220,7 +220,9 @@ void CurlReply::configure(const QByteArray &method, const QNetworkRequest &reque
 int CurlReply::prerequestCallback(void *self, char *, char *, int, int)
 {
     auto *reply = static_cast<CurlReply *>(self);
-    ++reply->attempts;
+    // From here on the request may reach the server, whatever happens next.
+    if (++reply->attempts == 1)
+        reply->setAttribute(CurlNetworkManager::RequestSentAttribute, true);
     // libcurl sends a request again on a new connection when the one it reused
     // failed before any answer. The first one may have reached the server and
     // been carried out: a change is never sent a second time.
@@ -292,8 +294,6 @@ void CurlReply::deliver()
         if (isFinished())
             return;
     }
-    if (attempts > 0)
-        setAttribute(CurlNetworkManager::RequestSentAttribute, true);
     if (!arrived.isEmpty()) {
         received += std::exchange(arrived, QByteArray());
         emit readyRead();
@@ -312,8 +312,6 @@ void CurlReply::transferDone(CURLcode result)
     deliver();
     if (isFinished())
         return;
-    const bool sent = attempts > 0;
-    setAttribute(CurlNetworkManager::RequestSentAttribute, sent);
     if (result != CURLE_OK) {
         const char *text = curl_easy_strerror(result);
         fail(errorFor(result), QString::fromUtf8(text));
@@ -387,8 +385,6 @@ void CurlReply::abort()
 
 void CurlReply::fail(NetworkError error, const QString &text)
 {
-    if (easy)
-        setAttribute(CurlNetworkManager::RequestSentAttribute, attempts > 0);
     detach();
     setError(error, text);
     setFinished(true);

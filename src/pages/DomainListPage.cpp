@@ -7,6 +7,7 @@
 #include "Clock.h"
 #include "EntityRef.h"
 #include "GroupPage.h"
+#include "HoverTracker.h"
 #include "IdnNames.h"
 #include "LazyTableRows.h"
 #include "MainWindow2.h"
@@ -17,8 +18,6 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QCursor>
-#include <QEvent>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,6 +25,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <climits>
+#include <utility>
 
 Q_DECLARE_METATYPE(QTableWidgetItem *)
 
@@ -41,7 +41,6 @@ constexpr int RowsPerBatch = 100;
 constexpr int RowHeight = 50;
 constexpr int HeaderHeight = 40;
 constexpr int NameColumnWidth = 480;
-constexpr int HoverIntervalMs = 17;
 constexpr int IconSide = 16;
 // The poll appends when the view is this close to its end.
 constexpr int AppendDistance = 10;
@@ -260,33 +259,16 @@ void DomainListPage::setUpDomainTable()
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setFocusPolicy(Qt::NoFocus);
 
-    // The highlight follows the cursor only while the cursor is over the table:
-    // the viewport sees the cursor enter (also straight onto a cell widget) and
-    // leave, and the timer runs in between.
-    hoverTimer = new ClockTimer(this);
-    connect(hoverTimer, &ClockTimer::timeout, this, &DomainListPage::updateHoverHighlight);
-    hoverViewport = table->viewport();
-    hoverViewport->installEventFilter(this);
-    connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, &DomainListPage::makeRowsInView);
-    connect(table->verticalScrollBar(), &QScrollBar::rangeChanged, this, &DomainListPage::makeRowsInView);
-    if (table->viewport()->underMouse())
-        hoverTimer->start(HoverIntervalMs);
-}
-
-bool DomainListPage::eventFilter(QObject *watched, QEvent *event)
-{
-    // Compared by address only: while the window is torn down, the table may be
-    // half destroyed when its viewport sends its last events.
-    if (hoverTimer && watched == hoverViewport) {
-        if (event->type() == QEvent::Enter) {
-            hoverTimer->start(HoverIntervalMs);
-        } else if (event->type() == QEvent::Leave) {
-            hoverTimer->stop();
-            // One last step takes the highlight off the row the cursor left.
-            updateHoverHighlight();
-        }
-    }
-    return PageBase::eventFilter(watched, event);
+    // The highlight follows the cursor's moves over the table (its cell widgets
+    // included), and the rows that scroll or are added under a resting cursor.
+    hover = new HoverTracker(
+        table->viewport(), [this](const QPoint &globalPos) { updateHoverHighlight(globalPos); },
+        [this] { clearHoverHighlight(); }, this);
+    QScrollBar *bar = table->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &DomainListPage::makeRowsInView);
+    connect(bar, &QScrollBar::rangeChanged, this, &DomainListPage::makeRowsInView);
+    connect(bar, &QScrollBar::valueChanged, hover, &HoverTracker::refresh);
+    connect(bar, &QScrollBar::rangeChanged, hover, &HoverTracker::refresh);
 }
 
 void DomainListPage::addDomainRow(int row, const Domain &dm)
@@ -493,10 +475,16 @@ void DomainListPage::paintRow(QTableWidgetItem *item, const QColor &colour)
         partner->setBackground(colour);
 }
 
-void DomainListPage::updateHoverHighlight()
+void DomainListPage::clearHoverHighlight()
+{
+    if (QTableWidgetItem *hovered = std::exchange(hoveredItem, nullptr); hovered && hovered->row() >= 0)
+        paintRow(hovered, hovered->row() % 2 == 0 ? window->rowColorEven : window->rowColorOdd);
+}
+
+void DomainListPage::updateHoverHighlight(const QPoint &globalPos)
 {
     QTableWidget *table = ui->tableWidget;
-    QPoint pos = table->mapFromGlobal(QCursor::pos());
+    QPoint pos = table->mapFromGlobal(globalPos);
     pos.ry() -= table->horizontalHeader()->height();
     QTableWidgetItem *item = table->itemAt(pos);
     QTableWidgetItem *&hovered = hoveredItem;

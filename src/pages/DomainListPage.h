@@ -7,7 +7,8 @@
 #include <QStringList>
 
 struct Domain;
-class ClockTimer;
+class HoverTracker;
+class QPoint;
 class QCheckBox;
 class QColor;
 class QPushButton;
@@ -64,9 +65,6 @@ public:
     // Notice, box or result page for a bulk action's outcome.
     void reportBulkResult(const QStringList &okList, const QStringList &failList);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void setUpDomainTable();
     void addDomainRow(int row, const Domain &dm);
@@ -93,7 +91,8 @@ private:
     void setRowChecked(int row, bool checked);
     int countMatchingDomains(int groupID) const;
     void paintRow(QTableWidgetItem *item, const QColor &colour);
-    void updateHoverHighlight();
+    void updateHoverHighlight(const QPoint &globalPos);
+    void clearHoverHighlight();
     void openDomainRecords(int domainsID);
     void toggleDomainLock(int domainsID);
     void toggleDomainPause(int domainsID);
@@ -108,9 +107,8 @@ private:
     int buildGeneration = 0;
     // The item painted with the hover colour; null when none.
     QTableWidgetItem *hoveredItem = nullptr;
-    // Set up with the page.
-    ClockTimer *hoverTimer = nullptr;
-    QObject *hoverViewport = nullptr;
+    // Set up with the page: follows the cursor over the table's viewport.
+    HoverTracker *hover = nullptr;
     // The column whose cell widget carries a row's properties (the form's sample
     // rows use column 1; built rows column 0).
     int domainPropertyColumn = 1;

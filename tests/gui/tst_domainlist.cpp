@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QWindow>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ModalBoxHelper::Answer)
@@ -42,6 +43,7 @@ private slots:
     void batchJobsTakeTheCheckedNames();
     void domainListIsNormalised_data();
     void domainListIsNormalised();
+    void hoverHighlightFollowsTheCursor();
 
 private:
     DomainPageFixture fx;
@@ -556,6 +558,58 @@ void TestDomainList::domainListIsNormalised()
     window.ui->plainTextEdit_2->setPlainText(text);
     QCOMPARE(window.batchPage()->readDomainList(), names);
     QCOMPARE(window.ui->plainTextEdit_2->toPlainText(), names.join(QLatin1Char('\n')));
+}
+
+// The row under the cursor is painted with the hover colour, whether the cursor
+// is over a cell's controls or beside them; a row that scrolls under a resting
+// cursor takes the highlight, and leaving the table takes it off.
+void TestDomainList::hoverHighlightFollowsTheCursor()
+{
+    QVERIFY(fx.start(QStringLiteral("large:100")));
+    QTableWidget *table = fx.ui()->tableWidget;
+    QWindow *window = fx.window->windowHandle();
+    QVERIFY(window);
+    const auto moveOver = [&](QWidget *widget, const QPoint &pos) {
+        QTest::mouseMove(window, widget->mapTo(fx.window.data(), pos));
+    };
+    const auto colours = [table](int row) {
+        return QList<QColor> { table->item(row, 0)->background().color(),
+                               table->item(row, 1)->background().color() };
+    };
+    const QColor hover = fx.window->rowColorHover;
+    const QColor even = fx.window->rowColorEven;
+    const QColor odd = fx.window->rowColorOdd;
+    QWidget *outside = fx.ui()->commandLinkButton;
+    moveOver(outside, outside->rect().center());
+    QCOMPARE(colours(1), QList<QColor>({ odd, odd }));
+
+    QCheckBox *check = fx.cell(1)->findChild<QCheckBox *>();
+    QVERIFY(check);
+    moveOver(check, check->rect().center());
+    QTRY_COMPARE(colours(1), QList<QColor>({ hover, hover }));
+
+    QPushButton *name = fx.cell(2)->findChild<QPushButton *>();
+    QVERIFY(name);
+    moveOver(name, name->rect().center());
+    QTRY_COMPARE(colours(2), QList<QColor>({ hover, hover }));
+    QCOMPARE(colours(1), QList<QColor>({ odd, odd }));
+
+    // The state column's cell, beside its buttons.
+    QWidget *state = table->cellWidget(4, 1);
+    QVERIFY(state);
+    moveOver(state, QPoint(state->width() - 2, 2));
+    QTRY_COMPARE(colours(4), QList<QColor>({ hover, hover }));
+    QCOMPARE(colours(2), QList<QColor>({ even, even }));
+
+    // One row scrolls up under the resting cursor.
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->value() + 1);
+    QTRY_COMPARE(colours(5), QList<QColor>({ hover, hover }));
+    QCOMPARE(colours(4), QList<QColor>({ even, even }));
+
+    moveOver(outside, outside->rect().center());
+    QTRY_COMPARE(colours(5), QList<QColor>({ odd, odd }));
+    for (int row = 0; row < 10; ++row)
+        QVERIFY2(!colours(row).contains(hover), qPrintable(QString::number(row)));
 }
 
 QTEST_MAIN(TestDomainList)

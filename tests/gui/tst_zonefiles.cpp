@@ -1,5 +1,6 @@
 // The record page's zone-file buttons against the sandbox: export, import of the
 // same file (nothing to change), import that adds a record, and a refused file.
+#include "FaultRelay.h"
 #include "ModalBoxHelper.h"
 #include "ZoneFileActions.h"
 #include "ZoneImportDialog.h"
@@ -10,6 +11,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+
+Q_DECLARE_METATYPE(FaultRelay::Fault)
 
 class TestZoneFiles : public QObject
 {
@@ -27,6 +30,8 @@ private slots:
     void unmanagedTypesAreShownAndNeverSent();
     void replacementNeverLosesTheName_data();
     void replacementNeverLosesTheName();
+    void lostAnswerIsInDoubtAndSentOnce_data();
+    void lostAnswerIsInDoubtAndSentOnce();
 
 private:
     // Exports the business domain, appends these lines, and opens the import preview.
@@ -395,6 +400,65 @@ void TestZoneFiles::replacementNeverLosesTheName()
                      ->toPlainText()
                      .contains(QStringLiteral("已恢复被替换的记录")),
                  qPrintable(inDialog<QTextEdit>("textEdit_zoneOk")->toPlainText()));
+}
+
+void TestZoneFiles::lostAnswerIsInDoubtAndSentOnce_data()
+{
+    QTest::addColumn<FaultRelay::Fault>("fault");
+    QTest::addColumn<QStringList>("stored");
+    // The service made the record; only its answer was lost.
+    QTest::newRow("answer lost") << FaultRelay::Fault::CutAfterRequest << QStringList({ "f1", "f2", "f3" });
+    QTest::newRow("connection reset after the request")
+        << FaultRelay::Fault::ResetAfterRequest << QStringList({ "f1", "f2", "f3" });
+    // The request never reached the service: the client cannot tell the two apart.
+    QTest::newRow("request lost") << FaultRelay::Fault::CutBeforeRequest << QStringList({ "f1", "f3" });
+}
+
+// An import whose second addition loses its connection after the request left:
+// that line says its outcome is unknown, the summary counts it apart, nothing is
+// sent twice and the rest of the file goes on.
+void TestZoneFiles::lostAnswerIsInDoubtAndSentOnce()
+{
+    QFETCH(FaultRelay::Fault, fault);
+    QFETCH(QStringList, stored);
+    QVERIFY(previewWith(QStringLiteral("f1 IN A 192.0.2.91\nf2 IN A 192.0.2.92\nf3 IN A 192.0.2.93\n")));
+    QCOMPARE(dialog()->checkedCount(), 3);
+    FaultRelay relay(fixture.sandbox->port());
+    int creates = 0;
+    relay.setPlan([&creates, fault](int, const QByteArray &path) {
+        if (path != "/api/record/create/")
+            return FaultRelay::Fault::None;
+        return ++creates == 2 ? fault : FaultRelay::Fault::None;
+    });
+    const QString direct = g_user.apiBaseUrl;
+    g_user.apiBaseUrl = relay.baseUrl();
+    ModalBoxHelper boxes;
+    boxes.answerNext(ModalBoxHelper::Ok);
+    QTest::mouseClick(inDialog<QPushButton>("pushButton_zoneApply"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !dialog()->running(); }, 30000));
+    g_user.apiBaseUrl = direct;
+
+    QCOMPARE(creates, 3);
+    QCOMPARE(relay.forwardedTo("/api/record/create/"), fault == FaultRelay::Fault::CutBeforeRequest ? 2 : 3);
+    const QStringList ok = inDialog<QTextEdit>("textEdit_zoneOk")->toPlainText().split('\n');
+    const QStringList failed = inDialog<QTextEdit>("textEdit_zoneFail")->toPlainText().split('\n');
+    QCOMPARE(ok.size(), 2);
+    QVERIFY2(ok[0].startsWith(QStringLiteral("f1.harbor.cn"))
+                 && ok[1].startsWith(QStringLiteral("f3.harbor.cn")),
+             qPrintable(ok.join('\n')));
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed[0].startsWith(QStringLiteral("f2.harbor.cn")), qPrintable(failed[0]));
+    QVERIFY2(failed[0].contains(QStringLiteral("结果未知")), qPrintable(failed[0]));
+    QCOMPARE(inDialog<QLabel>("label_zoneResult")->text(),
+             QStringLiteral("新增 2 条，修改 0 条，删除 0 条，被拒绝 0 条，结果不明 1 条"));
+    QStringList onServer = hostsOnServer({ "f1", "f2", "f3" });
+    QCOMPARE(onServer, stored);
+    // What the page shows next is read again from the service, whatever became of f2.
+    dialog()->close();
+    const Domain *dm = g_user.domain2ptr(RecordPageFixture::businessDomain());
+    QVERIFY(dm);
+    QVERIFY(QTest::qWaitFor([&] { return fixture.rowOfValue(QStringLiteral("192.0.2.93")) >= 0; }, 5000));
+    QCOMPARE(fixture.rowOfValue(QStringLiteral("192.0.2.92")) >= 0, stored.contains(QStringLiteral("f2")));
 }
 
 QTEST_MAIN(TestZoneFiles)

@@ -4,12 +4,11 @@
 // name is known to the proxy only, as on networks where only the proxy resolves.
 #include "CurlNetworkManager.h"
 #include "SandboxProcess.h"
+#include "TestCertificate.h"
 #include "TestProxy.h"
 #include "TlsPolicy.h"
 #include "User.h"
 
-#include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -17,13 +16,6 @@ namespace {
 
 const char *const proxyVariables[] = { "http_proxy", "https_proxy", "all_proxy", "no_proxy",
                                        "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY" };
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 } // namespace
 
@@ -48,21 +40,14 @@ private:
 void TransportProxyTest::initTestCase()
 {
     QVERIFY(dir.isValid());
-    certFile = dir.filePath("cert.pem");
-    const QString keyFile = dir.filePath("key.pem");
-    QProcess openssl;
-    openssl.setProcessChannelMode(QProcess::MergedChannels);
-    openssl.start("openssl",
-                  { "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                    "-days", "2", "-subj", "/CN=service.test", "-addext",
-                    "subjectAltName=DNS:service.test,IP:127.0.0.1", "-keyout", keyFile, "-out", certFile });
-    QVERIFY(openssl.waitForFinished(30000));
-    QVERIFY2(openssl.exitCode() == 0, openssl.readAll().constData());
-    tlsPort = freePort();
+    const TestCertificate made = TestCertificate::make(dir.path(), { "DNS:service.test", "IP:127.0.0.1" });
+    QVERIFY2(made.ok(), qPrintable(made.error));
+    certFile = made.certFile;
     sandbox = std::make_unique<SandboxProcess>(
-        "demo",
-        QStringList { "--tls-port", QString::number(tlsPort), "--tls-cert", certFile, "--tls-key", keyFile });
+        "demo", QStringList { "--tls-port", "0", "--tls-cert", certFile, "--tls-key", made.keyFile });
     QVERIFY2(sandbox->start(), qPrintable(sandbox->startupOutput()));
+    tlsPort = sandbox->tlsPort();
+    QVERIFY(tlsPort != 0);
     TlsPolicy::useExtraRoots(certFile);
 }
 

@@ -4,27 +4,15 @@
 #include "ModalBoxHelper.h"
 #include "NetworkWait.h"
 #include "SandboxProcess.h"
+#include "TestCertificate.h"
 #include "TlsPolicy.h"
 #include "User.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QSslSocket>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-} // namespace
 
 class TransportTlsTest : public QObject
 {
@@ -50,23 +38,15 @@ void TransportTlsTest::initTestCase()
     if (!QSslSocket::supportsSsl())
         QSKIP("Qt Network has no TLS backend here");
     QVERIFY(dir.isValid());
-    certFile = dir.filePath("cert.pem");
-    const QString keyFile = dir.filePath("key.pem");
-    QProcess openssl;
-    openssl.setProcessChannelMode(QProcess::MergedChannels);
-    openssl.start("openssl",
-                  { "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                    "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
-                    "-keyout", keyFile, "-out", certFile });
-    QVERIFY(openssl.waitForFinished(30000));
-    QVERIFY2(openssl.exitCode() == 0, openssl.readAll().constData());
+    const TestCertificate made = TestCertificate::make(dir.path(), { "IP:127.0.0.1" });
+    QVERIFY2(made.ok(), qPrintable(made.error));
+    certFile = made.certFile;
 
-    tlsPort = freePort();
     sandbox = std::make_unique<SandboxProcess>(
-        "demo",
-        QStringList { "--tls-port", QString::number(tlsPort), "--tls-cert", certFile, "--tls-key", keyFile });
+        "demo", QStringList { "--tls-port", "0", "--tls-cert", certFile, "--tls-key", made.keyFile });
     QVERIFY2(sandbox->start(), qPrintable(sandbox->startupOutput()));
-    QVERIFY(sandbox->startupOutput().contains(QStringLiteral("tls-port=%1").arg(tlsPort)));
+    tlsPort = sandbox->tlsPort();
+    QVERIFY(tlsPort != 0);
 }
 
 QByteArray TransportTlsTest::postWith(const QString &extraRoots, QNetworkReply::NetworkError &error)
