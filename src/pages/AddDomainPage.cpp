@@ -83,6 +83,7 @@ void AddDomainPage::run(const QStringList &names)
     ui->pushButton_53->setEnabled(false);
     ui->textEdit_3->clear();
     ui->textEdit_5->clear();
+    const ResultList::Deferred lines({ ui->textEdit_3, ui->textEdit_5 });
     ResultList::appendLine(ui->textEdit_3, tr("开始批量添加域名..."));
 
     running = true;

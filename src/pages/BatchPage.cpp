@@ -154,6 +154,7 @@ void BatchPage::runDomains(BatchKind kind, const QStringList &names)
     BatchRun job(kind, t.grid->values(), t.okList, t.failList);
     t.okList->clear();
     t.failList->clear();
+    const ResultList::Deferred lines({ t.okList, t.failList });
     t.stack->setCurrentWidget(t.resultPage);
     if (kind != BatchKind::Add) {
         // Const access: a non-const walk could detach the list and move the domains.

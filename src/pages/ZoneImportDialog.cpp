@@ -217,6 +217,7 @@ void ZoneImportDialog::apply()
     stopButton->setEnabled(true);
     tree->setEnabled(false);
     QPointer<ZoneImportDialog> self(this);
+    const ResultList::Deferred lines({ okList, failList });
     QSet<int> deletedOk, restored;
     int sent = 0;
     for (const ZonePlanStep &step : plan) {
