@@ -154,6 +154,17 @@ void CurlNetworkManager::start(CurlReply *reply)
 {
     running.insert(reply);
     curl_multi_add_handle(multi, reply->easy);
+    // The request goes out now, on a kept connection when there is one, rather
+    // than at the next turn of the event loop, after whatever else is waiting
+    // there (a paint, a prepared row). What this turn of libcurl finished is
+    // handed on from the event loop as always, never to a reply still being made.
+    if (acting)
+        return;
+    acting = true;
+    int stillRunning = 0;
+    curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &stillRunning);
+    acting = false;
+    QMetaObject::invokeMethod(this, &CurlNetworkManager::finishTransfers, Qt::QueuedConnection);
 }
 
 void CurlNetworkManager::stop(CurlReply *reply)

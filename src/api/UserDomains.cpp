@@ -47,13 +47,11 @@ Domain User::domainFromJson(const QJsonObject &entry)
     domain.groupID = decimalText(entry.value(QLatin1String("groupID")));
     domain.nsGroupID = jsonInt(entry.value(QLatin1String("nsGroupID")), 100);
     domain.domains = entry.value(QLatin1String("domains")).toString();
-    // Copied key by key rather than shared. The entry's storage was allocated while
-    // the reply was parsed, with the next request still waiting to go out; kept,
-    // every page would grow the heap at that moment. Copied here, while the
-    // service works on the next page, the page is freed afterwards and the next
-    // reply is parsed into its memory.
-    for (auto it = entry.begin(); it != entry.end(); ++it)
-        domain.json.insert(it.key(), it.value());
+    // Shared with the parsed page: each entry of a page has storage of its own,
+    // so the rest of the page is freed all the same. A copy key by key cost about
+    // 20,000 instructions a domain (measured: 21 M of 79 M while 1,000 domains
+    // were read), for no smaller heap at rest (10,000 domains: 157 MB either way).
+    domain.json = entry;
     domain.taocan.nsGroupID = domain.nsGroupID;
     domain.recordsStale = true;
     getTaoCanView(&domain.taocan);

@@ -145,6 +145,10 @@ bool MainWindow2::event(QEvent *event)
             g_user.needDomainReload = true;
             g_user.needGroupReload = true;
             Clock::singleShot(PostShowDelayMs, this, [this]() { runPostShowInitialisation(); });
+            // The domains are loaded after the delay behind this overlay. Shown
+            // now, it is part of the window's first paint; shown then, it would
+            // repaint the whole page under it while the first request waits.
+            showDomainLoadingOverlay();
             // Made while the post-show delay runs, for the domain table it builds.
             domainList->prepareRowCells();
         }

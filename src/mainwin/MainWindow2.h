@@ -211,6 +211,8 @@ private:
     void setUpInitialState();
     void createOverlays();
     void runPostShowInitialisation();
+    // Lays the loading overlay over the domain page (made and started on first use).
+    void showDomainLoadingOverlay();
     void startDomainLoadingAnimation();
     void reloadDomainsAndGroups();
     void hideExpiredToast();

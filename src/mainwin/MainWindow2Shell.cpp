@@ -40,11 +40,8 @@ void MainWindow2::on_commandLinkButton_clicked()
     ui->pushButton_delS->setEnabled(true);
     ui->stackedWidget->setCurrentWidget(ui->page_domain);
     ui->stacked_3->setCurrentWidget(ui->page_dmdm);
-    if (!domainLoadingMovie) {
-        ui->frame_dm->setGeometry(ui->page_domain->geometry());
-        ui->frame_dm->show();
-        startDomainLoadingAnimation();
-    }
+    if (!domainLoadingMovie)
+        showDomainLoadingOverlay();
 
     if (g_user.domainList.isEmpty() || g_user.needDomainReload || g_user.needGroupReload) {
         ui->frame_dm->show();
@@ -57,6 +54,17 @@ void MainWindow2::on_commandLinkButton_clicked()
         });
         loop.exec();
     }
+}
+
+void MainWindow2::showDomainLoadingOverlay()
+{
+    if (domainLoadingMovie) {
+        ui->frame_dm->show();
+        return;
+    }
+    ui->frame_dm->setGeometry(ui->page_domain->geometry());
+    ui->frame_dm->show();
+    startDomainLoadingAnimation();
 }
 
 void MainWindow2::startDomainLoadingAnimation()
