@@ -99,24 +99,39 @@ const char *const ChangedZones = "SELECT domain_id FROM temp.dns_pending WHERE r
 // Writes the served rows of the given zones afresh (domain row, SOA, NS, records).
 std::string rebuildZones(const std::string &zones)
 {
-    return "DELETE FROM dns.records WHERE domain_id IN (" + zones + "); "
-           "DELETE FROM dns.domains WHERE id IN (" + zones + "); "
-           "DELETE FROM main.zone_serials WHERE domain_id IN (" + zones + ") "
-           "AND domain_id NOT IN (SELECT id FROM main.domains); "
-           "INSERT OR IGNORE INTO main.zone_serials (domain_id, serial) "
-           "SELECT id, CAST(strftime('%s', 'now') AS INTEGER) FROM main.domains WHERE id IN (" + zones + "); "
-           "INSERT INTO dns.domains (id, name, type) SELECT id, name, 'NATIVE' FROM main.domains "
-           "WHERE id IN (" + zones + "); "
-           "INSERT INTO dns.records (domain_id, name, type, content, ttl, prio, disabled, auth) "
-           "SELECT d.id, d.name, 'SOA', dns_soa(d.name, d.ns_group_id, s.serial), 600, 0, d.state <> 0, 1 "
-           "FROM main.domains d JOIN main.zone_serials s ON s.domain_id = d.id WHERE d.id IN (" + zones + "); "
-           "INSERT INTO dns.records (domain_id, name, type, content, ttl, prio, disabled, auth) "
-           "SELECT d.id, d.name, 'NS', dns_ns(d.ns_group_id, n.k), 600, 0, d.state <> 0, 1 "
-           "FROM main.domains d, (SELECT 0 AS k UNION ALL SELECT 1) n WHERE d.id IN (" + zones + "); "
-           "INSERT INTO dns.records (domain_id, name, type, content, ttl, prio, disabled, auth, sandbox_id) "
-           "SELECT d.id, dns_name(r.host, d.name), r.type, dns_content(r.type, r.value), r.ttl, r.mx, "
-           "(r.state <> 0 OR d.state <> 0), 1, r.id FROM main.records r JOIN main.domains d ON d.id = r.domain_id "
-           "WHERE d.id IN (" + zones + "); ";
+    return "DELETE FROM dns.records WHERE domain_id IN (" + zones
+        + "); "
+          "DELETE FROM dns.domains WHERE id IN ("
+        + zones
+        + "); "
+          "DELETE FROM main.zone_serials WHERE domain_id IN ("
+        + zones
+        + ") "
+          "AND domain_id NOT IN (SELECT id FROM main.domains); "
+          "INSERT OR IGNORE INTO main.zone_serials (domain_id, serial) "
+          "SELECT id, CAST(strftime('%s', 'now') AS INTEGER) FROM main.domains WHERE id IN ("
+        + zones
+        + "); "
+          "INSERT INTO dns.domains (id, name, type) SELECT id, name, 'NATIVE' FROM main.domains "
+          "WHERE id IN ("
+        + zones
+        + "); "
+          "INSERT INTO dns.records (domain_id, name, type, content, ttl, prio, disabled, auth) "
+          "SELECT d.id, d.name, 'SOA', dns_soa(d.name, d.ns_group_id, s.serial), 600, 0, d.state <> 0, 1 "
+          "FROM main.domains d JOIN main.zone_serials s ON s.domain_id = d.id WHERE d.id IN ("
+        + zones
+        + "); "
+          "INSERT INTO dns.records (domain_id, name, type, content, ttl, prio, disabled, auth) "
+          "SELECT d.id, d.name, 'NS', dns_ns(d.ns_group_id, n.k), 600, 0, d.state <> 0, 1 "
+          "FROM main.domains d, (SELECT 0 AS k UNION ALL SELECT 1) n WHERE d.id IN ("
+        + zones
+        + "); "
+          "INSERT INTO dns.records (domain_id, name, type, content, ttl, prio, disabled, auth, sandbox_id) "
+          "SELECT d.id, dns_name(r.host, d.name), r.type, dns_content(r.type, r.value), r.ttl, r.mx, "
+          "(r.state <> 0 OR d.state <> 0), 1, r.id FROM main.records r JOIN main.domains d ON d.id = "
+          "r.domain_id "
+          "WHERE d.id IN ("
+        + zones + "); ";
 }
 
 // The records changed in this transaction, in zones not rebuilt whole; then every
@@ -205,7 +220,8 @@ void dnsContent(sqlite3_context *context, int, sqlite3_value **args)
 
 void dnsNs(sqlite3_context *context, int, sqlite3_value **args)
 {
-    resultText(context, nameServer(sqlite3_value_int(args[0]), sqlite3_value_int(args[1])) + QLatin1Char('.'));
+    resultText(context,
+               nameServer(sqlite3_value_int(args[0]), sqlite3_value_int(args[1])) + QLatin1Char('.'));
 }
 
 void dnsSoa(sqlite3_context *context, int, sqlite3_value **args)
@@ -213,16 +229,18 @@ void dnsSoa(sqlite3_context *context, int, sqlite3_value **args)
     const QString zone = textArg(args[0]);
     const QString primary = nameServer(sqlite3_value_int(args[1]), 0);
     const qint64 serial = sqlite3_value_int64(args[2]) & 0xffffffffLL;
-    resultText(context, QStringLiteral("%1. hostmaster.%2. %3 3600 600 604800 %4")
-                            .arg(primary, zone)
-                            .arg(serial)
-                            .arg(SoaTtl));
+    resultText(context,
+               QStringLiteral("%1. hostmaster.%2. %3 3600 600 604800 %4")
+                   .arg(primary, zone)
+                   .arg(serial)
+                   .arg(SoaTtl));
 }
 
-void addFunction(sqlite3 *db, const char *name, int args, void (*function)(sqlite3_context *, int, sqlite3_value **))
+void addFunction(sqlite3 *db, const char *name, int args,
+                 void (*function)(sqlite3_context *, int, sqlite3_value **))
 {
-    if (sqlite3_create_function(db, name, args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, function, nullptr,
-                                nullptr)
+    if (sqlite3_create_function(db, name, args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, function,
+                                nullptr, nullptr)
         != SQLITE_OK)
         throw DatabaseError(std::string("cannot add SQL function ") + name);
 }
@@ -237,8 +255,7 @@ QString quoted(const QByteArray &bytes)
         if (byte == '"' || byte == '\\') {
             out += QLatin1Char('\\');
             out += QLatin1Char(c);
-        }
-        else if (byte < 0x20 || byte >= 0x7f)
+        } else if (byte < 0x20 || byte >= 0x7f)
             out += QStringLiteral("\\%1").arg(byte, 3, 10, QLatin1Char('0'));
         else
             out += QLatin1Char(c);
@@ -302,8 +319,9 @@ void attach(sqlite3 *db, const QString &dbPath)
     exec(db, "BEGIN IMMEDIATE");
     try {
         exec(db, ServedSchema);
-        exec(db, "DELETE FROM dns.records; DELETE FROM dns.domains; "
-                 "DELETE FROM main.zone_serials WHERE domain_id NOT IN (SELECT id FROM main.domains);");
+        exec(db,
+             "DELETE FROM dns.records; DELETE FROM dns.domains; "
+             "DELETE FROM main.zone_serials WHERE domain_id NOT IN (SELECT id FROM main.domains);");
         exec(db, rebuildZones(AllZones).c_str());
         exec(db, "DELETE FROM temp.dns_pending");
         exec(db, "COMMIT");

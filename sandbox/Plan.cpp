@@ -17,12 +17,9 @@ Plan freePlan()
 
 Plan fullPlan()
 {
-    Plan plan { Plans::Full,
-                QStringLiteral("专业版"),
-                60,
-                true,
-                {},
-                { QStringLiteral("ns3.zonary-dns.net"), QStringLiteral("ns4.zonary-dns.net") } };
+    Plan plan { Plans::Full, QStringLiteral("专业版"),
+                60,          true,
+                {},          { QStringLiteral("ns3.zonary-dns.net"), QStringLiteral("ns4.zonary-dns.net") } };
     for (const Line &top : topLevel()) {
         plan.lines.append(top.id);
         for (const Line &sub : top.subLines)

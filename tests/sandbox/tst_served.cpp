@@ -74,27 +74,53 @@ void TestServed::demoZones_data()
     QTest::addColumn<QStringList>("records");
 
     // bluefin.com is the first demo domain (free plan), with records on three lines.
-    QTest::newRow("A of every line") << "bluefin.com" << "A" << "NOERROR"
-                                     << QStringList { "198.51.100.10", "203.0.113.10" };
-    QTest::newRow("line of its own") << "api.bluefin.com" << "A" << "NOERROR" << QStringList { "192.0.2.10" };
-    QTest::newRow("AAAA") << "bluefin.com" << "AAAA" << "NOERROR" << QStringList { "2001:db8::10" };
-    QTest::newRow("CNAME") << "www.bluefin.com" << "CNAME" << "NOERROR" << QStringList { "bluefin.com." };
-    QTest::newRow("MX with priority") << "bluefin.com" << "MX" << "NOERROR"
-                                      << QStringList { "10 mx1.bluefin.com.", "20 mx2.bluefin.com." };
-    QTest::newRow("TXT") << "bluefin.com" << "TXT" << "NOERROR"
-                         << QStringList { "\"v=spf1 include:_spf.bluefin.com ~all\"" };
-    QTest::newRow("delegation") << "mail.bluefin.com" << "NS" << "NOERROR" << QStringList();
-    QTest::newRow("paused record") << "old.bluefin.com" << "A" << "NXDOMAIN" << QStringList();
+    QTest::newRow("A of every line") << "bluefin.com"
+                                     << "A"
+                                     << "NOERROR" << QStringList { "198.51.100.10", "203.0.113.10" };
+    QTest::newRow("line of its own") << "api.bluefin.com"
+                                     << "A"
+                                     << "NOERROR" << QStringList { "192.0.2.10" };
+    QTest::newRow("AAAA") << "bluefin.com"
+                          << "AAAA"
+                          << "NOERROR" << QStringList { "2001:db8::10" };
+    QTest::newRow("CNAME") << "www.bluefin.com"
+                           << "CNAME"
+                           << "NOERROR" << QStringList { "bluefin.com." };
+    QTest::newRow("MX with priority")
+        << "bluefin.com"
+        << "MX"
+        << "NOERROR" << QStringList { "10 mx1.bluefin.com.", "20 mx2.bluefin.com." };
+    QTest::newRow("TXT") << "bluefin.com"
+                         << "TXT"
+                         << "NOERROR" << QStringList { "\"v=spf1 include:_spf.bluefin.com ~all\"" };
+    QTest::newRow("delegation") << "mail.bluefin.com"
+                                << "NS"
+                                << "NOERROR" << QStringList();
+    QTest::newRow("paused record") << "old.bluefin.com"
+                                   << "A"
+                                   << "NXDOMAIN" << QStringList();
     QTest::newRow("free plan's name servers")
-        << "bluefin.com" << "NS" << "NOERROR" << QStringList { "ns1.zonary-dns.net.", "ns2.zonary-dns.net." };
+        << "bluefin.com"
+        << "NS"
+        << "NOERROR" << QStringList { "ns1.zonary-dns.net.", "ns2.zonary-dns.net." };
     QTest::newRow("full plan's name servers")
-        << "cedar.net" << "NS" << "NOERROR" << QStringList { "ns3.zonary-dns.net.", "ns4.zonary-dns.net." };
+        << "cedar.net"
+        << "NS"
+        << "NOERROR" << QStringList { "ns3.zonary-dns.net.", "ns4.zonary-dns.net." };
     QTest::newRow("business plan's name servers")
-        << "harbor.cn" << "NS" << "NOERROR" << QStringList { "vip1.zonary-dns.net.", "vip2.zonary-dns.net." };
+        << "harbor.cn"
+        << "NS"
+        << "NOERROR" << QStringList { "vip1.zonary-dns.net.", "vip2.zonary-dns.net." };
     // quartz.net (the eighth demo domain) is paused: not served at all.
-    QTest::newRow("paused domain") << "quartz.net" << "SOA" << "REFUSED" << QStringList();
-    QTest::newRow("paused domain's record") << "www.quartz.net" << "CNAME" << "REFUSED" << QStringList();
-    QTest::newRow("not a zone of the sandbox") << "example.org" << "A" << "REFUSED" << QStringList();
+    QTest::newRow("paused domain") << "quartz.net"
+                                   << "SOA"
+                                   << "REFUSED" << QStringList();
+    QTest::newRow("paused domain's record") << "www.quartz.net"
+                                            << "CNAME"
+                                            << "REFUSED" << QStringList();
+    QTest::newRow("not a zone of the sandbox") << "example.org"
+                                               << "A"
+                                               << "REFUSED" << QStringList();
 }
 
 void TestServed::demoZones()

@@ -28,8 +28,7 @@ DnsAnswer dnsLookup(quint16 port, const QString &name, const QString &type)
     const ldns_rr_type rrType = ldns_get_rr_type_by_name(type.toLatin1().constData());
     ldns_rdf *owner = ldns_dname_new_frm_str(name.toUtf8().constData());
     ldns_pkt *reply = nullptr;
-    if (owner
-        && ldns_resolver_send(&reply, resolver, owner, rrType, LDNS_RR_CLASS_IN, 0) == LDNS_STATUS_OK
+    if (owner && ldns_resolver_send(&reply, resolver, owner, rrType, LDNS_RR_CLASS_IN, 0) == LDNS_STATUS_OK
         && reply) {
         answer.replied = true;
         char *rcode = ldns_pkt_rcode2str(ldns_pkt_get_rcode(reply));

@@ -42,8 +42,9 @@ QString PowerDnsServer::program()
 {
     QString found = QStandardPaths::findExecutable(QStringLiteral("pdns_server"));
     if (found.isEmpty())
-        found = QStandardPaths::findExecutable(QStringLiteral("pdns_server"),
-                                               { QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin") });
+        found = QStandardPaths::findExecutable(
+            QStringLiteral("pdns_server"),
+            { QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin") });
     return found;
 }
 
@@ -83,23 +84,15 @@ bool PowerDnsServer::startOn(quint16 port)
         return false;
     config.close();
     m_process.setProgram(program());
-    m_process.setArguments({ QStringLiteral("--config-dir=") + m_dir.path(),
-                             QStringLiteral("--socket-dir=") + m_dir.path(),
-                             QStringLiteral("--guardian=no"),
-                             QStringLiteral("--daemon=no"),
-                             QStringLiteral("--disable-syslog"),
-                             QStringLiteral("--write-pid=no"),
-                             QStringLiteral("--local-address=127.0.0.1"),
-                             QStringLiteral("--local-port=%1").arg(port),
-                             QStringLiteral("--launch=gsqlite3"),
-                             QStringLiteral("--gsqlite3-database=") + m_database,
-                             QStringLiteral("--cache-ttl=0"),
-                             QStringLiteral("--query-cache-ttl=0"),
-                             QStringLiteral("--negquery-cache-ttl=0"),
-                             QStringLiteral("--zone-cache-refresh-interval=0"),
-                             QStringLiteral("--security-poll-suffix="),
-                             QStringLiteral("--webserver=no"),
-                             QStringLiteral("--api=no") });
+    m_process.setArguments(
+        { QStringLiteral("--config-dir=") + m_dir.path(), QStringLiteral("--socket-dir=") + m_dir.path(),
+          QStringLiteral("--guardian=no"), QStringLiteral("--daemon=no"), QStringLiteral("--disable-syslog"),
+          QStringLiteral("--write-pid=no"), QStringLiteral("--local-address=127.0.0.1"),
+          QStringLiteral("--local-port=%1").arg(port), QStringLiteral("--launch=gsqlite3"),
+          QStringLiteral("--gsqlite3-database=") + m_database, QStringLiteral("--cache-ttl=0"),
+          QStringLiteral("--query-cache-ttl=0"), QStringLiteral("--negquery-cache-ttl=0"),
+          QStringLiteral("--zone-cache-refresh-interval=0"), QStringLiteral("--security-poll-suffix="),
+          QStringLiteral("--webserver=no"), QStringLiteral("--api=no") });
     m_process.start(QIODevice::ReadOnly);
     if (!m_process.waitForStarted(StartTimeoutMs))
         return false;
