@@ -146,11 +146,18 @@ QList<Answer> askAll(const Server &server, const QList<Question> &questions, int
         char *rcode = ldns_pkt_rcode2str(ldns_pkt_get_rcode(reply.get()));
         answer.rcode = rcode ? QString::fromLatin1(rcode) : QString();
         free(rcode);
-        const ldns_rr_list *records = ldns_pkt_answer(reply.get());
-        for (size_t i = 0; i < ldns_rr_list_rr_count(records) && answer.records.size() < MaxRecords; ++i) {
-            const ldns_rr *rr = ldns_rr_list_rr(records, i);
-            if (ldns_rr_get_type(rr) == type && ldns_dname_compare(ldns_rr_owner(rr), owner.get()) == 0)
-                answer.records.append(rdataText(rr));
+        // A delegation's NS records come in the authority section of a referral.
+        for (const ldns_rr_list *records :
+             { ldns_pkt_answer(reply.get()), ldns_pkt_authority(reply.get()) }) {
+            if (!answer.records.isEmpty()
+                || (records != ldns_pkt_answer(reply.get()) && type != LDNS_RR_TYPE_NS))
+                break;
+            for (size_t i = 0; i < ldns_rr_list_rr_count(records) && answer.records.size() < MaxRecords;
+                 ++i) {
+                const ldns_rr *rr = ldns_rr_list_rr(records, i);
+                if (ldns_rr_get_type(rr) == type && ldns_dname_compare(ldns_rr_owner(rr), owner.get()) == 0)
+                    answer.records.append(rdataText(rr));
+            }
         }
         answer.records.sort();
         answers.append(answer);

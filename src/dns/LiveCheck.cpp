@@ -150,6 +150,11 @@ bool LiveCheck::allServed() const
     return true;
 }
 
+bool LiveCheck::roundScheduled() const
+{
+    return nextRound->isActive();
+}
+
 qint64 LiveCheck::elapsedMs() const
 {
     return Clock::now() - startedAt;

@@ -58,6 +58,8 @@ public:
     QString seen(int record, int server) const;
     bool allServed() const;
     int round() const { return rounds; }
+    // True while the check waits for its next round.
+    bool roundScheduled() const;
     qint64 elapsedMs() const;
 
     static QString stateText(State state);

@@ -9,6 +9,7 @@
 #include "GroupEditor.h"
 #include "GroupPage.h"
 #include "LineMenu.h"
+#include "LiveCheckActions.h"
 #include "MainWindow2Form.h"
 #include "MessagePage.h"
 #include "RecordListPage.h"
@@ -68,6 +69,7 @@ void MainWindow2::buildForm()
     groupEdit = new GroupEditor(this, form);
     records = new RecordListPage(this, form);
     zoneFiles = new ZoneFileActions(this, form);
+    liveChecks = new LiveCheckActions(this, form);
     addDomains = new AddDomainPage(this, form);
     batch = new BatchPage(this, form);
     lines = new LineMenu(this);
@@ -387,4 +389,8 @@ void MainWindow2::on_pushButton_zoneExport_clicked()
 void MainWindow2::on_pushButton_zoneImport_clicked()
 {
     zoneFiles->on_pushButton_zoneImport_clicked();
+}
+void MainWindow2::on_pushButton_liveCheck_clicked()
+{
+    liveChecks->on_pushButton_liveCheck_clicked();
 }

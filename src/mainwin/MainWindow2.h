@@ -19,6 +19,7 @@ class LineMenu;
 class MessagePage;
 class RecordListPage;
 class ZoneFileActions;
+class LiveCheckActions;
 class ClockTimer;
 class QMovie;
 class QPushButton;
@@ -145,6 +146,7 @@ public slots:
     // zone files (ZoneFileActions)
     void on_pushButton_zoneExport_clicked();
     void on_pushButton_zoneImport_clicked();
+    void on_pushButton_liveCheck_clicked();
     // add-domains page (AddDomainPage)
     void on_pushButton_50_clicked();
     void on_pushButton_51_clicked();
@@ -190,6 +192,7 @@ public:
     GroupEditor *groupEditor() { return built(groupEdit); }
     RecordListPage *recordListPage() { return built(records); }
     ZoneFileActions *zoneFileActions() { return built(zoneFiles); }
+    LiveCheckActions *liveCheckActions() { return built(liveChecks); }
     AddDomainPage *addDomainPage() { return built(addDomains); }
     BatchPage *batchPage() { return built(batch); }
     LineMenu *lineMenu() { return built(lines); }
@@ -224,6 +227,7 @@ private:
     GroupEditor *groupEdit = nullptr;
     RecordListPage *records = nullptr;
     ZoneFileActions *zoneFiles = nullptr;
+    LiveCheckActions *liveChecks = nullptr;
     AddDomainPage *addDomains = nullptr;
     BatchPage *batch = nullptr;
     LineMenu *lines = nullptr;
