@@ -254,6 +254,10 @@ void MainWindow2::on_pushButton_50_clicked()
 {
     addDomains->on_pushButton_50_clicked();
 }
+void MainWindow2::on_pushButton_addLive_clicked()
+{
+    addDomains->on_pushButton_addLive_clicked();
+}
 void MainWindow2::on_pushButton_51_clicked()
 {
     addDomains->on_pushButton_51_clicked();
@@ -317,6 +321,18 @@ void MainWindow2::on_tabWidget_bat_currentChanged(int index)
 void MainWindow2::on_pushButton_42_clicked()
 {
     batch->on_pushButton_42_clicked();
+}
+void MainWindow2::on_pushButton_batLive1_clicked()
+{
+    batch->on_pushButton_batLive1_clicked();
+}
+void MainWindow2::on_pushButton_batLive2_clicked()
+{
+    batch->on_pushButton_batLive2_clicked();
+}
+void MainWindow2::on_pushButton_batLive3_clicked()
+{
+    batch->on_pushButton_batLive3_clicked();
 }
 void MainWindow2::on_pushButton_36_clicked()
 {

@@ -149,6 +149,7 @@ public slots:
     void on_pushButton_liveCheck_clicked();
     // add-domains page (AddDomainPage)
     void on_pushButton_50_clicked();
+    void on_pushButton_addLive_clicked();
     void on_pushButton_51_clicked();
     void on_pushButton_52_clicked();
     void on_pushButton_53_clicked();
@@ -166,6 +167,9 @@ public slots:
     void on_pushButton_59_clicked();
     void on_tabWidget_bat_currentChanged(int index);
     void on_pushButton_42_clicked();
+    void on_pushButton_batLive1_clicked();
+    void on_pushButton_batLive2_clicked();
+    void on_pushButton_batLive3_clicked();
     // message center (MessagePage)
     void on_pushButton_36_clicked();
     void on_pushButton_37_clicked();

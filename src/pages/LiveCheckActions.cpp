@@ -16,20 +16,39 @@ constexpr int MaxDeletedPerDomain = 200;
 
 LiveCheck::Record LiveCheckActions::expectation(const Domain &dm, const Record &rec, bool present)
 {
+    return expectation(dm.domains, rec.record, rec.type, rec.value, rec.MX,
+                       present && rec.state == 0 && dm.state == 0);
+}
+
+LiveCheck::Record LiveCheckActions::expectation(const QString &zone, const QString &host, const QString &type,
+                                                const QString &value, int mx, bool present)
+{
     LiveCheck::Record e;
-    const QString zone = IdnNames::toAscii(dm.domains).toLower();
-    const QString host = rec.record.trimmed();
-    e.name = host.isEmpty() || host == QLatin1String("@")
-        ? zone
-        : IdnNames::toAscii(host).toLower() + QLatin1Char('.') + zone;
-    e.type = rec.type.trimmed().toUpper();
-    e.value = rec.value;
-    e.mx = rec.MX;
-    e.present = present && rec.state == 0 && dm.state == 0;
-    e.label = QStringLiteral("%1  %2  %3").arg(IdnNames::toUnicode(host), e.type, rec.value.left(100));
+    const QString apex = IdnNames::toAscii(zone.trimmed()).toLower();
+    const QString owner = host.trimmed();
+    e.name = owner.isEmpty() || owner == QLatin1String("@")
+        ? apex
+        : IdnNames::toAscii(owner).toLower() + QLatin1Char('.') + apex;
+    e.type = type.trimmed().toUpper();
+    e.value = value.trimmed();
+    e.mx = mx;
+    e.present = present;
+    e.label = QStringLiteral("%1  %2  %3").arg(IdnNames::toUnicode(e.name), e.type, e.value.left(100));
     if (e.type == QLatin1String("MX"))
-        e.label += QStringLiteral("  MX %1").arg(rec.MX);
+        e.label += QStringLiteral("  MX %1").arg(mx);
     return e;
+}
+
+QStringList LiveCheckActions::nameServersOf(const QList<int> &nsGroupIDs)
+{
+    QStringList servers;
+    for (const int plan : nsGroupIDs) {
+        for (const QString &ns : g_user.planNameServers(plan)) {
+            if (!servers.contains(ns))
+                servers.append(ns);
+        }
+    }
+    return servers;
 }
 
 LiveCheckDialog *LiveCheckActions::dialog() const

@@ -24,6 +24,11 @@ public:
     // What should be served for rec of dm: rec itself, or nothing once it is
     // paused, its domain paused, or present is false (deleted).
     static LiveCheck::Record expectation(const Domain &dm, const Record &rec, bool present = true);
+    // The same from its parts: a host of a zone (both as the service names them).
+    static LiveCheck::Record expectation(const QString &zone, const QString &host, const QString &type,
+                                         const QString &value, int mx, bool present);
+    // The name servers of these plans, each once.
+    static QStringList nameServersOf(const QList<int> &nsGroupIDs);
 
     // Checks these records of dm; records not in dm's list may be given as
     // expectations (deleted ones, checked for absence).

@@ -3,6 +3,9 @@
 // with a secondary that lags (then is fed) and a server that never answers, while
 // the window keeps working.
 
+#include "AddDomainPage.h"
+#include "BatchPage.h"
+#include "BatchRowGrid.h"
 #include "DnsLookup.h"
 #include "LaggingZones.h"
 #include "LiveCheckActions.h"
@@ -30,6 +33,8 @@ private slots:
     void cleanupTestCase();
     void editedRecordReportedServed();
     void laggingAndSilentServers();
+    void batchEditThenCheck();
+    void addedDomainsThenCheck();
 
 private:
     LiveCheckDialog *dialog() const { return fixture.window->liveCheckActions()->dialog(); }
@@ -130,7 +135,7 @@ void TestLiveCheckPage::laggingAndSilentServers()
     LiveCheck *check = dialog()->check();
     const int records = fixture.window->recordListPage()->shownDomain()->records.size();
     QTRY_COMPARE_WITH_TIMEOUT(check->records().size(), records, AnswerWaitMs);
-    const int api = checkRow(QStringLiteral("api  A  192.0.2.10"));
+    const int api = checkRow(QStringLiteral("api.bluefin.com  A  192.0.2.10"));
     QVERIFY(api >= 0);
     QVERIFY(!check->records().at(api).present);
 
@@ -147,7 +152,8 @@ void TestLiveCheckPage::laggingAndSilentServers()
     for (int r = 0; r < records; ++r)
         QVERIFY2(check->state(r, 0) == LiveCheck::State::Served, qPrintable(dialog()->cellText(r, 0)));
     QCOMPARE(dialog()->cellText(api, 1), QStringLiteral("尚未生效（看到：192.0.2.10）"));
-    QCOMPARE(check->state(checkRow(QStringLiteral("@  A  203.0.113.10")), 1), LiveCheck::State::Served);
+    QCOMPARE(check->state(checkRow(QStringLiteral("bluefin.com  A  203.0.113.10")), 1),
+             LiveCheck::State::Served);
     QVERIFY(!fixture.checkBox(0)->isChecked());
     QTest::mouseClick(fixture.ui()->checkBoxR, Qt::LeftButton);
     QVERIFY(fixture.checkBox(0)->isChecked());
@@ -170,6 +176,71 @@ void TestLiveCheckPage::laggingAndSilentServers()
     QVERIFY(!check->isRunning());
     QCOMPARE(dialog()->statusText(), QStringLiteral("已停止。"));
     QVERIFY(!check->roundScheduled());
+    dialog()->close();
+}
+
+// The end of a batch edit: the changed record is served with its new value and
+// no longer with the old one.
+void TestLiveCheckPage::batchEditThenCheck()
+{
+    LiveCheck::setServerList(primary->address());
+    MainWindow2Form *ui = fixture.ui();
+    ui->commandLinkButton_2->click();
+    ui->tabWidget_bat->setCurrentWidget(ui->tab_batedit);
+    ui->pushButton_46->click();
+    QVERIFY(!ui->pushButton_batLive2->isEnabled());
+    const BatchRow &row = fixture.window->batchPage()->rows(BatchKind::Edit)->row(0);
+    row.host->setText(QStringLiteral("www"));
+    row.type->setCurrentIndex(row.type->findData(QStringLiteral("CNAME")));
+    row.value->setText(QStringLiteral("bluefin.com"));
+    row.newHost->setText(QStringLiteral("www"));
+    const int cname = row.newType->findData(QStringLiteral("CNAME"));
+    row.newType->setCurrentIndex(cname);
+    emit row.newType->activated(row.newType->itemText(cname));
+    row.newValue->setText(QStringLiteral("cedar.net"));
+    ui->plainTextEdit_2->setPlainText(RecordPageFixture::freeDomain());
+    ui->pushButton_dobatedit->click();
+    QVERIFY2(ui->textEdit_8->toPlainText().isEmpty(), qPrintable(ui->textEdit_8->toPlainText()));
+    QVERIFY(ui->pushButton_batLive2->isEnabled());
+    QCOMPARE(ui->pushButton_batLive2->accessibleName(), QStringLiteral("检查生效"));
+
+    ui->pushButton_batLive2->click();
+    QVERIFY(dialog());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog()->check()->isRunning(), AnswerWaitMs);
+    const QList<LiveCheck::Record> &records = dialog()->check()->records();
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records.at(0).label, QStringLiteral("www.bluefin.com  CNAME  bluefin.com"));
+    QVERIFY(!records.at(0).present);
+    QCOMPARE(records.at(1).label, QStringLiteral("www.bluefin.com  CNAME  cedar.net"));
+    QVERIFY(records.at(1).present);
+    QCOMPARE(dialog()->cellText(0, 0), QStringLiteral("已生效"));
+    QCOMPARE(dialog()->cellText(1, 0), QStringLiteral("已生效"));
+    QCOMPARE(dialog()->statusText(), QStringLiteral("全部已生效：1 台服务器都按预期解析。"));
+    dialog()->close();
+}
+
+// The end of an add-domains run: each new domain is served with its plan's name
+// servers.
+void TestLiveCheckPage::addedDomainsThenCheck()
+{
+    LiveCheck::setServerList(primary->address());
+    MainWindow2Form *ui = fixture.ui();
+    fixture.window->addDomainPage()->open();
+    ui->plainTextEdit->setPlainText(QStringLiteral("fresh-live.com\nbluefin.com"));
+    ModalBoxHelper boxes;
+    ui->pushButton_50->click();
+    QTRY_VERIFY_WITH_TIMEOUT(ui->pushButton_53->isEnabled(), AnswerWaitMs);
+    QVERIFY(ui->textEdit_3->toPlainText().contains(QStringLiteral("fresh-live.com\t成功")));
+    QVERIFY(ui->pushButton_addLive->isEnabled());
+    ui->pushButton_addLive->click();
+    QVERIFY(dialog());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog()->check()->isRunning(), AnswerWaitMs);
+    // The domain that already existed was not added, so it is not checked.
+    QCOMPARE(dialog()->check()->records().size(), 2);
+    QCOMPARE(dialog()->check()->records().at(0).label,
+             QStringLiteral("fresh-live.com  NS  vip1.zonary-dns.net"));
+    QCOMPARE(dialog()->cellText(0, 0), QStringLiteral("已生效"));
+    QCOMPARE(dialog()->cellText(1, 0), QStringLiteral("已生效"));
     dialog()->close();
 }
 
