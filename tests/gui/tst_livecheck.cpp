@@ -13,9 +13,13 @@
 #include "ModalBoxHelper.h"
 #include "PowerDnsServer.h"
 #include "SimulatedTime.h"
+#include "ZoneFileActions.h"
+#include "ZoneImportDialog.h"
 #include "tst_records_fixture.h"
 
 #include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTextEdit>
 #include <QUdpSocket>
 
 namespace {
@@ -35,6 +39,7 @@ private slots:
     void laggingAndSilentServers();
     void batchEditThenCheck();
     void addedDomainsThenCheck();
+    void zoneImportThenCheck();
 
 private:
     LiveCheckDialog *dialog() const { return fixture.window->liveCheckActions()->dialog(); }
@@ -242,6 +247,54 @@ void TestLiveCheckPage::addedDomainsThenCheck()
     QCOMPARE(dialog()->cellText(0, 0), QStringLiteral("已生效"));
     QCOMPARE(dialog()->cellText(1, 0), QStringLiteral("已生效"));
     dialog()->close();
+}
+
+// The end of a zone import: what it added or changed is served, what it changed
+// away is not.
+void TestLiveCheckPage::zoneImportThenCheck()
+{
+    LiveCheck::setServerList(primary->address());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("cedar.zone"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("$ORIGIN cedar.net.\n$TTL 600\n"
+               "notes\tIN\tTXT\t\"imported \\\"note\\\"\"\n"
+               "@\tIN\tMX\t5 mx9.cedar.net.\n");
+    file.close();
+    ZoneFileActions::setFileNameProvider([path](bool, const QString &) { return path; });
+    QVERIFY(fixture.open(QStringLiteral("cedar.net")));
+    QTest::mouseClick(fixture.ui()->pushButton_zoneImport, Qt::LeftButton);
+    ZoneImportDialog *import = fixture.window->zoneFileActions()->importDialog();
+    QVERIFY(import);
+    QPushButton *live = import->findChild<QPushButton *>(QStringLiteral("pushButton_zoneLive"));
+    QVERIFY(live && !live->isEnabled());
+    QTest::mouseClick(import->findChild<QPushButton *>(QStringLiteral("pushButton_zoneApply")),
+                      Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!import->running(), AnswerWaitMs);
+    QVERIFY2(import->findChild<QTextEdit *>(QStringLiteral("textEdit_zoneFail"))->toPlainText().isEmpty(),
+             qPrintable(import->findChild<QTextEdit *>(QStringLiteral("textEdit_zoneFail"))->toPlainText()));
+    QVERIFY(live->isEnabled());
+    QCOMPARE(live->accessibleName(), QStringLiteral("检查生效"));
+    live->click();
+    QVERIFY(dialog());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog()->check()->isRunning(), AnswerWaitMs);
+    // The preview paired the file's MX with one of the domain's as a change: the
+    // record it replaced is checked for absence.
+    QStringList labels;
+    for (const LiveCheck::Record &r : dialog()->check()->records())
+        labels.append(r.label + (r.present ? QString() : QStringLiteral(" (gone)")));
+    QCOMPARE(labels,
+             (QStringList { QStringLiteral("notes.cedar.net  TXT  imported \"note\""),
+                            QStringLiteral("cedar.net  MX  mx1.cedar.net  MX 10 (gone)"),
+                            QStringLiteral("cedar.net  MX  mx9.cedar.net  MX 5") }));
+    for (int r = 0; r < labels.size(); ++r)
+        QCOMPARE(dialog()->cellText(r, 0), QStringLiteral("已生效"));
+    QCOMPARE(dialog()->windowTitle(), QStringLiteral("检查生效 - cedar.net"));
+    dialog()->close();
+    import->close();
+    ZoneFileActions::setFileNameProvider(nullptr);
 }
 
 QTEST_MAIN(TestLiveCheckPage)
