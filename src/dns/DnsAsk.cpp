@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <ldns/ldns.h>
 #include <memory>
+#include <openssl/crypto.h>
 
 namespace {
 constexpr int TxtChunk = 255;
@@ -163,6 +164,11 @@ QList<Answer> askAll(const Server &server, const QList<Question> &questions, int
         answers.append(answer);
     }
     return answers;
+}
+
+void releaseThreadState()
+{
+    OPENSSL_thread_stop();
 }
 
 QStringList splitServerList(const QString &list)

@@ -46,6 +46,10 @@ QList<Answer> askAll(const Server &server, const QList<Question> &questions, int
 // are used as they are; names are resolved with the system's resolver (blocking),
 // one server per address found.
 QList<Server> resolveServers(const QStringList &entries);
+// Frees what ldns's use of OpenSSL keeps per thread (its random generator, for
+// the questions' IDs); a worker thread calls it when its questions are done, since
+// pool threads may outlive the work and the process.
+void releaseThreadState();
 // Splits "a, b c" into entries.
 QStringList splitServerList(const QString &list);
 

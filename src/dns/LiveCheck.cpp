@@ -104,7 +104,11 @@ void LiveCheck::start(const QList<Record> &records, const QStringList &nameServe
         }
         startRound();
     });
-    watcher->setFuture(QtConcurrent::run([entries]() { return DnsAsk::resolveServers(entries); }));
+    watcher->setFuture(QtConcurrent::run([entries]() {
+        const QList<DnsAsk::Server> servers = DnsAsk::resolveServers(entries);
+        DnsAsk::releaseThreadState();
+        return servers;
+    }));
 }
 
 void LiveCheck::stop()
@@ -178,8 +182,11 @@ void LiveCheck::startRound()
         });
         const DnsAsk::Server server = serverList.at(s);
         const QList<DnsAsk::Question> asked = questions;
-        watcher->setFuture(
-            QtConcurrent::run([server, asked]() { return DnsAsk::askAll(server, asked, QueryTimeoutMs); }));
+        watcher->setFuture(QtConcurrent::run([server, asked]() {
+            const QList<DnsAsk::Answer> answers = DnsAsk::askAll(server, asked, QueryTimeoutMs);
+            DnsAsk::releaseThreadState();
+            return answers;
+        }));
     }
 }
 

@@ -39,6 +39,7 @@ private slots:
     void serverList_data();
     void serverList();
     void servedAbsentAndDifferent();
+    void truncatedReplyAskedAgainOverTcp();
     void laggingServerCatchesUp();
     void unreachableServers();
 
@@ -141,6 +142,40 @@ void TestLiveCheck::servedAbsentAndDifferent()
     QCOMPARE(check.state(5, 0), LiveCheck::State::Different);
     QCOMPARE(check.seen(5, 0), QStringLiteral("bluefin.com."));
     QVERIFY(!check.allServed());
+}
+
+// Five TXT records of 200 bytes at one name do not fit a 512-byte UDP reply: the
+// server truncates it and the question is asked again over TCP.
+void TestLiveCheck::truncatedReplyAskedAgainOverTcp()
+{
+    QList<LiveCheck::Record> expected;
+    for (int i = 0; i < 5; ++i) {
+        const QString text = QString(200, QLatin1Char('a' + i));
+        const ApiResult created = m_api->call(QStringLiteral("/api/record/create/"),
+                                              { { QStringLiteral("domainID"), QStringLiteral("1") },
+                                                { QStringLiteral("type"), QStringLiteral("TXT") },
+                                                { QStringLiteral("viewID"), QStringLiteral("0") },
+                                                { QStringLiteral("host"), QStringLiteral("big") },
+                                                { QStringLiteral("value"), text },
+                                                { QStringLiteral("ttl"), QStringLiteral("600") },
+                                                { QStringLiteral("mx"), QStringLiteral("10") } });
+        QCOMPARE(created.code, 0);
+        expected.append(record("big.bluefin.com", "TXT", text));
+    }
+    const DnsAsk::Server server { QString(), QStringLiteral("127.0.0.1"), m_dns->port(), QString() };
+    const QList<DnsAsk::Answer> answers
+        = DnsAsk::askAll(server, { { QStringLiteral("big.bluefin.com"), QStringLiteral("TXT") } }, 5000);
+    QCOMPARE(answers.size(), 1);
+    QVERIFY(answers.first().replied);
+    QCOMPARE(answers.first().records.size(), 5);
+
+    SimulatedTime time;
+    LiveCheck::setServerList(m_dns->address());
+    LiveCheck check;
+    QSignalSpy finished(&check, &LiveCheck::finished);
+    check.start(expected, {});
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, AnswerWaitMs);
+    QVERIFY(check.allServed());
 }
 
 // A second server on a copy of the zones taken before the change answers the old
