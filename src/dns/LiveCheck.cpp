@@ -3,10 +3,26 @@
 #include "Clock.h"
 #include "Deployment.h"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 namespace {
+// The questions mostly wait on the network, so the pool has more threads than the
+// machine has cores: a silent server then does not hold up the others' answers.
+constexpr int WorkerThreads = 16;
+
+QThreadPool *dnsPool()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool(QCoreApplication::instance());
+        made->setMaxThreadCount(WorkerThreads);
+        return made;
+    }();
+    return pool;
+}
+
 QString &serverListOverride()
 {
     static QString list;
@@ -104,7 +120,7 @@ void LiveCheck::start(const QList<Record> &records, const QStringList &nameServe
         }
         startRound();
     });
-    watcher->setFuture(QtConcurrent::run([entries]() {
+    watcher->setFuture(QtConcurrent::run(dnsPool(), [entries]() {
         const QList<DnsAsk::Server> servers = DnsAsk::resolveServers(entries);
         DnsAsk::releaseThreadState();
         return servers;
@@ -182,7 +198,7 @@ void LiveCheck::startRound()
         });
         const DnsAsk::Server server = serverList.at(s);
         const QList<DnsAsk::Question> asked = questions;
-        watcher->setFuture(QtConcurrent::run([server, asked]() {
+        watcher->setFuture(QtConcurrent::run(dnsPool(), [server, asked]() {
             const QList<DnsAsk::Answer> answers = DnsAsk::askAll(server, asked, QueryTimeoutMs);
             DnsAsk::releaseThreadState();
             return answers;

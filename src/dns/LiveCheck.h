@@ -17,7 +17,7 @@ class ClockTimer;
 //
 // The servers are ZONARY_DNS_SERVERS when set, else the zone's name servers,
 // resolved to their addresses. All DNS traffic and name resolution run on worker
-// threads (the global thread pool); results come back to this object's thread.
+// threads (a pool of their own); results come back to this object's thread.
 // Destroying the check abandons the questions in flight: their answers are
 // dropped.
 class LiveCheck : public QObject
