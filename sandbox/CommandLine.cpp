@@ -74,5 +74,7 @@ QString CommandLine::usage()
         "account, demo-email=<e> and demo-password=<p> follow. With --tls-port, tls-port=<N> follows, and\n"
         "without --tls-cert/--tls-key also tls-ca=<file>: the sandbox's own CA (made on the first start,\n"
         "kept beside the database) for the client's ZONARY_EXTRA_CA_CERTS. --qr-hold is how long the QR\n"
-        "status poll is held open before it answers 408 (default 25000).\n");
+        "status poll is held open before it answers 408 (default 25000).\n"
+        "The zones are kept for PowerDNS's SQLite backend in FILE.dns beside the database (line\n"
+        "dns-db=<file>); point pdns_server --launch=gsqlite3 --gsqlite3-database at it.\n");
 }

@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "DatabaseError.h"
+#include "DnsPublication.h"
 
 #include <sqlite3.h>
 
@@ -116,6 +117,7 @@ void Database::open(const QString &path)
     exec("PRAGMA synchronous=NORMAL");
     exec("PRAGMA foreign_keys=ON");
     createSchema();
+    DnsPublication::attach(m_db, path);
 }
 
 void Database::createSchema()
@@ -141,6 +143,11 @@ void Database::exec(const char *sql)
 qint64 Database::lastInsertId() const
 {
     return sqlite3_last_insert_rowid(m_db);
+}
+
+void Database::publishZones()
+{
+    DnsPublication::publish(m_db);
 }
 
 int Database::changes() const

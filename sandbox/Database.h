@@ -23,6 +23,8 @@ public:
     void exec(const char *sql);
     qint64 lastInsertId() const;
     int changes() const;
+    // Writes this transaction's record and domain changes to the served zones.
+    void publishZones();
 
     std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(m_mutex); }
 

@@ -11,12 +11,15 @@ Plan freePlan()
                   QStringLiteral("免费版"),
                   600,
                   false,
-                  { Default, Telecom, Unicom, Mobile, Education, Tietong } };
+                  { Default, Telecom, Unicom, Mobile, Education, Tietong },
+                  { QStringLiteral("ns1.zonary-dns.net"), QStringLiteral("ns2.zonary-dns.net") } };
 }
 
 Plan fullPlan()
 {
-    Plan plan { Plans::Full, QStringLiteral("专业版"), 60, true, {} };
+    Plan plan { Plans::Full, QStringLiteral("专业版"),
+                60,          true,
+                {},          { QStringLiteral("ns3.zonary-dns.net"), QStringLiteral("ns4.zonary-dns.net") } };
     for (const Line &top : topLevel()) {
         plan.lines.append(top.id);
         for (const Line &sub : top.subLines)
@@ -32,7 +35,8 @@ Plan businessPlan()
                 QStringLiteral("企业版"),
                 1,
                 true,
-                { Default, Education, Mobile, Tietong, DrPeng, Abroad } };
+                { Default, Education, Mobile, Tietong, DrPeng, Abroad },
+                { QStringLiteral("vip1.zonary-dns.net"), QStringLiteral("vip2.zonary-dns.net") } };
     plan.lines += regionLines();
     plan.lines += provinceLines(Telecom);
     plan.lines += provinceLines(Unicom);

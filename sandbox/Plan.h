@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // A service plan ("nsGroupID"): which lines its domains may use, the lowest TTL it
 // accepts and whether it allows wildcard hosts.
@@ -12,6 +13,8 @@ struct Plan
     int minTtl = 600;
     bool wildcard = false;
     QList<int> lines;
+    // The name servers of the plan's group, which serve its domains.
+    QStringList nameServers;
 
     bool allowsLine(int viewId) const { return lines.contains(viewId); }
 };

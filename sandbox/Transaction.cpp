@@ -20,6 +20,7 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
+    m_db.publishZones();
     m_db.exec("COMMIT");
     m_done = true;
 }

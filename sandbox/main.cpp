@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "Database.h"
 #include "DatabaseError.h"
+#include "DnsPublication.h"
 #include "QrConnectPages.h"
 #include "RequestLog.h"
 #include "Seed.h"
@@ -136,6 +137,8 @@ int serve(const CommandLine &options)
         printLine(QStringLiteral("tls-port=%1").arg(tlsPort));
     if (!tlsCa.isEmpty())
         printLine(QStringLiteral("tls-ca=%1").arg(tlsCa));
+    printLine(QStringLiteral("dns-db=%1")
+                  .arg(QFileInfo(DnsPublication::pathFor(options.dbPath)).absoluteFilePath()));
     if (!options.logPath.isEmpty() && !log.openFile(options.logPath)) {
         std::fprintf(stderr, "zonary-sandbox: cannot write %s\n", options.logPath.toLocal8Bit().constData());
         return 1;

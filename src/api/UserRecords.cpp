@@ -124,8 +124,12 @@ bool User::getAllRecords(Domain *dm, QList<Record> &records)
 
 QStringList User::planNameServers(int nsGroupID) const
 {
-    // Every plan is served by the same pair today; the higher plans share it.
-    Q_UNUSED(nsGroupID)
+    // Each plan's name-server group; a plan the client does not know is served by
+    // the free plan's.
+    if (nsGroupID == 400)
+        return { QStringLiteral("ns3.zonary-dns.net"), QStringLiteral("ns4.zonary-dns.net") };
+    if (nsGroupID == 1000)
+        return { QStringLiteral("vip1.zonary-dns.net"), QStringLiteral("vip2.zonary-dns.net") };
     return { QStringLiteral("ns1.zonary-dns.net"), QStringLiteral("ns2.zonary-dns.net") };
 }
 

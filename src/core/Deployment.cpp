@@ -28,6 +28,7 @@ Deployment Deployment::fromLookup(const std::function<QString(const char *)> &lo
     d.wechatState = pick("ZONARY_WECHAT_STATE", ZONARY_DEFAULT_WECHAT_STATE);
     d.secretPassphrase = pick("ZONARY_SECRET_PASSPHRASE", ZONARY_DEFAULT_SECRET_PASSPHRASE);
     d.extraCaCertsFile = lookup("ZONARY_EXTRA_CA_CERTS");
+    d.dnsServers = lookup("ZONARY_DNS_SERVERS").trimmed();
     return d;
 }
 

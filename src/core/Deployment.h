@@ -17,6 +17,9 @@ public:
     QString wechatState;
     QString secretPassphrase;
     QString extraCaCertsFile;
+    // The DNS servers that the live check asks instead of a domain's own name
+    // servers ("host:port" entries, separated by commas); empty for the domain's.
+    QString dnsServers;
 
     static const Deployment &get();
 

@@ -9,6 +9,7 @@
 #include "GroupEditor.h"
 #include "GroupPage.h"
 #include "LineMenu.h"
+#include "LiveCheckActions.h"
 #include "MainWindow2Form.h"
 #include "MessagePage.h"
 #include "RecordListPage.h"
@@ -68,6 +69,7 @@ void MainWindow2::buildForm()
     groupEdit = new GroupEditor(this, form);
     records = new RecordListPage(this, form);
     zoneFiles = new ZoneFileActions(this, form);
+    liveChecks = new LiveCheckActions(this, form);
     addDomains = new AddDomainPage(this, form);
     batch = new BatchPage(this, form);
     lines = new LineMenu(this);
@@ -256,6 +258,10 @@ void MainWindow2::on_pushButton_50_clicked()
 {
     addDomains->on_pushButton_50_clicked();
 }
+void MainWindow2::on_pushButton_addLive_clicked()
+{
+    addDomains->on_pushButton_addLive_clicked();
+}
 void MainWindow2::on_pushButton_51_clicked()
 {
     addDomains->on_pushButton_51_clicked();
@@ -319,6 +325,18 @@ void MainWindow2::on_tabWidget_bat_currentChanged(int index)
 void MainWindow2::on_pushButton_42_clicked()
 {
     batch->on_pushButton_42_clicked();
+}
+void MainWindow2::on_pushButton_batLive1_clicked()
+{
+    batch->on_pushButton_batLive1_clicked();
+}
+void MainWindow2::on_pushButton_batLive2_clicked()
+{
+    batch->on_pushButton_batLive2_clicked();
+}
+void MainWindow2::on_pushButton_batLive3_clicked()
+{
+    batch->on_pushButton_batLive3_clicked();
 }
 void MainWindow2::on_pushButton_36_clicked()
 {
@@ -391,4 +409,8 @@ void MainWindow2::on_pushButton_zoneExport_clicked()
 void MainWindow2::on_pushButton_zoneImport_clicked()
 {
     zoneFiles->on_pushButton_zoneImport_clicked();
+}
+void MainWindow2::on_pushButton_liveCheck_clicked()
+{
+    liveChecks->on_pushButton_liveCheck_clicked();
 }

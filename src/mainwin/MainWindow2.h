@@ -19,6 +19,7 @@ class LineMenu;
 class MessagePage;
 class RecordListPage;
 class ZoneFileActions;
+class LiveCheckActions;
 class ClockTimer;
 class QMovie;
 class QPushButton;
@@ -145,8 +146,10 @@ public slots:
     // zone files (ZoneFileActions)
     void on_pushButton_zoneExport_clicked();
     void on_pushButton_zoneImport_clicked();
+    void on_pushButton_liveCheck_clicked();
     // add-domains page (AddDomainPage)
     void on_pushButton_50_clicked();
+    void on_pushButton_addLive_clicked();
     void on_pushButton_51_clicked();
     void on_pushButton_52_clicked();
     void on_pushButton_53_clicked();
@@ -164,6 +167,9 @@ public slots:
     void on_pushButton_59_clicked();
     void on_tabWidget_bat_currentChanged(int index);
     void on_pushButton_42_clicked();
+    void on_pushButton_batLive1_clicked();
+    void on_pushButton_batLive2_clicked();
+    void on_pushButton_batLive3_clicked();
     // message center (MessagePage)
     void on_pushButton_36_clicked();
     void on_pushButton_37_clicked();
@@ -190,6 +196,7 @@ public:
     GroupEditor *groupEditor() { return built(groupEdit); }
     RecordListPage *recordListPage() { return built(records); }
     ZoneFileActions *zoneFileActions() { return built(zoneFiles); }
+    LiveCheckActions *liveCheckActions() { return built(liveChecks); }
     AddDomainPage *addDomainPage() { return built(addDomains); }
     BatchPage *batchPage() { return built(batch); }
     LineMenu *lineMenu() { return built(lines); }
@@ -226,6 +233,7 @@ private:
     GroupEditor *groupEdit = nullptr;
     RecordListPage *records = nullptr;
     ZoneFileActions *zoneFiles = nullptr;
+    LiveCheckActions *liveChecks = nullptr;
     AddDomainPage *addDomains = nullptr;
     BatchPage *batch = nullptr;
     LineMenu *lines = nullptr;

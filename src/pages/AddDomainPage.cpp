@@ -5,6 +5,7 @@
 
 #include "BusyOverlay.h"
 #include "IdnNames.h"
+#include "LiveCheckActions.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
 #include "ResultList.h"
@@ -84,6 +85,8 @@ void AddDomainPage::run(const QStringList &names)
     ui->textEdit_3->clear();
     ui->textEdit_5->clear();
     const ResultList::Deferred lines({ ui->textEdit_3, ui->textEdit_5 });
+    ui->pushButton_addLive->setEnabled(false);
+    added.clear();
     ResultList::appendLine(ui->textEdit_3, tr("开始批量添加域名..."));
 
     running = true;
@@ -109,6 +112,7 @@ void AddDomainPage::run(const QStringList &names)
         if (g_user.addDomain(ascii, AddedServiceID, AddedMonths)) {
             ResultList::appendLine(ui->textEdit_3, name + QStringLiteral("\t") + tr("成功"));
             g_user.needDomainReload = true;
+            added.append(ascii.trimmed().toLower());
         } else if (g_user.lastInDoubt) {
             // It may have been added: the list is read again before it is shown.
             ResultList::appendLine(ui->textEdit_5, name + QStringLiteral("\t") + ResultList::failureText());
@@ -125,6 +129,21 @@ void AddDomainPage::run(const QStringList &names)
     busy->end();
     ui->pushButton_52->setEnabled(true);
     ui->pushButton_53->setEnabled(true);
+    ui->pushButton_addLive->setEnabled(!added.isEmpty());
+}
+
+// A domain just added has no records yet: it is live once its servers answer for
+// it with its plan's NS records.
+void AddDomainPage::on_pushButton_addLive_clicked()
+{
+    const QStringList servers = g_user.planNameServers(AddedServiceID);
+    QList<LiveCheck::Record> expected;
+    for (const QString &name : qAsConst(added)) {
+        for (const QString &ns : servers)
+            expected.append(
+                LiveCheckActions::expectation(name, QStringLiteral("@"), QStringLiteral("NS"), ns, 0, true));
+    }
+    window->liveCheckActions()->checkExpectations(tr("检查生效 - 添加域名"), expected, servers);
 }
 
 void AddDomainPage::on_pushButton_51_clicked()

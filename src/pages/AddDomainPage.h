@@ -36,6 +36,7 @@ public:
 
     // Handlers of the form's signals (MainWindow2's by-name slots forward here).
     void on_pushButton_50_clicked();
+    void on_pushButton_addLive_clicked();
     void on_pushButton_51_clicked();
     void on_pushButton_52_clicked();
     void on_pushButton_53_clicked();
@@ -47,4 +48,6 @@ private:
     void refillGroupChooser();
 
     bool running = false;
+    // The names the last run added, in their ASCII form.
+    QStringList added;
 };

@@ -5,6 +5,7 @@
 
 #include "BatchRun.h"
 #include "BusyOverlay.h"
+#include "LiveCheckActions.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
 #include "ResultList.h"
@@ -61,7 +62,8 @@ BatchPage::Tab &BatchPage::tab(BatchKind kind)
                                               ui->pushButton_43,
                                               ui->textEdit_7,
                                               ui->textEdit_6,
-                                              tr("请点击‘新增解析’按钮") };
+                                              tr("请点击‘新增解析’按钮"),
+                                              ui->pushButton_batLive1 };
         tabs[indexOf(BatchKind::Edit)]
             = Tab { new BatchRowGrid(BatchKind::Edit, ui->gridLayout_5, lines, this),
                     ui->stackedWidget_batedit,
@@ -71,7 +73,8 @@ BatchPage::Tab &BatchPage::tab(BatchKind kind)
                     ui->pushButton_46,
                     ui->textEdit_9,
                     ui->textEdit_8,
-                    tr("请点击‘新增修改’按钮") };
+                    tr("请点击‘新增修改’按钮"),
+                    ui->pushButton_batLive2 };
         tabs[indexOf(BatchKind::Delete)]
             = Tab { new BatchRowGrid(BatchKind::Delete, ui->gridLayout_6, lines, this),
                     ui->stackedWidget_batdel,
@@ -81,7 +84,8 @@ BatchPage::Tab &BatchPage::tab(BatchKind kind)
                     ui->pushButton_59,
                     ui->textEdit_11,
                     ui->textEdit_10,
-                    tr("请点击‘新增删除’按钮") };
+                    tr("请点击‘新增删除’按钮"),
+                    ui->pushButton_batLive3 };
     }
     return tabs[indexOf(kind)];
 }
@@ -155,6 +159,7 @@ void BatchPage::runDomains(BatchKind kind, const QStringList &names)
     t.okList->clear();
     t.failList->clear();
     const ResultList::Deferred lines({ t.okList, t.failList });
+    t.liveButton->setEnabled(false);
     t.stack->setCurrentWidget(t.resultPage);
     if (kind != BatchKind::Add) {
         // Const access: a non-const walk could detach the list and move the domains.
@@ -176,8 +181,33 @@ void BatchPage::runDomains(BatchKind kind, const QStringList &names)
         job.applyTo(name);
     }
     t.running = false;
+    t.liveExpectations = job.liveExpectations();
+    t.nameServers = LiveCheckActions::nameServersOf(job.plans());
+    t.liveButton->setEnabled(!t.liveExpectations.isEmpty());
     t.backButton->setEnabled(true);
     busy->end();
+}
+
+void BatchPage::checkLive(BatchKind kind)
+{
+    const Tab &t = tab(kind);
+    window->liveCheckActions()->checkExpectations(tr("检查生效 - 批量作业"), t.liveExpectations,
+                                                  t.nameServers);
+}
+
+void BatchPage::on_pushButton_batLive1_clicked()
+{
+    checkLive(BatchKind::Add);
+}
+
+void BatchPage::on_pushButton_batLive2_clicked()
+{
+    checkLive(BatchKind::Edit);
+}
+
+void BatchPage::on_pushButton_batLive3_clicked()
+{
+    checkLive(BatchKind::Delete);
 }
 
 void BatchPage::reset(BatchKind kind)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BatchRowGrid.h"
+#include "LiveCheck.h"
 #include "PageBase.h"
 
 #include <QList>
@@ -55,6 +56,9 @@ public:
     void on_pushButton_59_clicked();
     void on_tabWidget_bat_currentChanged(int index);
     void on_pushButton_42_clicked();
+    void on_pushButton_batLive1_clicked();
+    void on_pushButton_batLive2_clicked();
+    void on_pushButton_batLive3_clicked();
 
 private:
     struct Tab
@@ -68,7 +72,11 @@ private:
         QTextEdit *okList = nullptr;
         QTextEdit *failList = nullptr;
         QString noRowsNotice;
+        QPushButton *liveButton = nullptr;
         bool running = false;
+        // What the last run should have made the servers answer.
+        QList<LiveCheck::Record> liveExpectations {};
+        QStringList nameServers {};
     };
 
     Tab &tab(BatchKind kind);
@@ -76,6 +84,7 @@ private:
     void run(BatchKind kind);
     void runDomains(BatchKind kind, const QStringList &names);
     void reset(BatchKind kind);
+    void checkLive(BatchKind kind);
 
     // Set up on first use: the grids need the window's line menu, which the
     // window creates after its pages.

@@ -2,6 +2,7 @@
 // the records that match a row, deleting them; and the lines that report them.
 #include "BatchRun.h"
 
+#include "LiveCheckActions.h"
 #include "ResultList.h"
 #include "User.h"
 
@@ -116,6 +117,25 @@ void BatchRun::applyTo(const QString &domainName)
     }
 }
 
+void BatchRun::expect(const Domain &dm, const LiveCheck::Record &record)
+{
+    expectations.append(record);
+    if (!changedPlans.contains(dm.nsGroupID))
+        changedPlans.append(dm.nsGroupID);
+}
+
+// The loaded record with this ID, copied (empty when it is not there).
+static Record loadedRecord(const Domain *dm, int recordID)
+{
+    if (dm) {
+        for (const Record &rec : dm->records) {
+            if (rec.recordID == recordID)
+                return rec;
+        }
+    }
+    return Record();
+}
+
 void BatchRun::addRecords(const QString &domainName)
 {
     for (const BatchRowValues &row : rows) {
@@ -128,6 +148,10 @@ void BatchRun::addRecords(const QString &domainName)
         const BatchRecordValues &r = row.record;
         if (g_user.addRecord(dmid, r.value, r.type, QString::number(r.viewID), r.host, r.ttl, r.mx)) {
             succeed(addLine(r, domainName, text("成功"), false));
+            if (const Domain *dm = g_user.domain2ptr(domainName))
+                expect(*dm,
+                       LiveCheckActions::expectation(dm->domains, r.host, r.type, r.value, r.mx.toInt(),
+                                                     dm->state == 0));
         } else {
             fail(addLine(r, domainName, ResultList::failureText(), true));
             markIfInDoubt(domainName);
@@ -151,12 +175,27 @@ void BatchRun::editRecords(const QString &domainName)
                 reportMissingDomain(domainName);
                 return;
             }
+            const Record before = loadedRecord(dm, recordID);
             const bool ok
                 = g_user.editRecord(dm, recordID, replacement.host, replacement.type, replacement.value,
                                     replacement.ttl, replacement.mx, QString::number(replacement.viewID));
             const QString error = ResultList::failureText();
             if (ok) {
                 changed = true;
+                if (const Domain *live = domain.domain(); live && before.recordID != 0) {
+                    // An empty field keeps what the record had.
+                    const bool served = before.state == 0 && live->state == 0;
+                    const LiveCheck::Record now = LiveCheckActions::expectation(
+                        live->domains, replacement.host.isEmpty() ? before.record : replacement.host,
+                        replacement.type.isEmpty() ? before.type : replacement.type,
+                        replacement.value.isEmpty() ? before.value : replacement.value,
+                        replacement.mx.isEmpty() ? before.MX : replacement.mx.toInt(), served);
+                    const LiveCheck::Record old = LiveCheckActions::expectation(*live, before, false);
+                    if (old.name != now.name || old.type != now.type || old.value != now.value
+                        || old.mx != now.mx)
+                        expect(*live, old);
+                    expect(*live, now);
+                }
                 succeed(recordLine(wanted, domainName));
                 succeed(replacementLine(replacement, domainName));
             } else {
@@ -206,10 +245,13 @@ void BatchRun::deleteRecords(const QString &domainName)
                 reportMissingDomain(domainName);
                 return;
             }
+            const Record before = loadedRecord(dm, recordID);
             const bool ok = g_user.delRecord(dm, recordID);
             const QString error = ResultList::failureText();
             markIfInDoubt(domainName);
             if (ok) {
+                if (const Domain *live = domain.domain(); live && before.recordID != 0)
+                    expect(*live, LiveCheckActions::expectation(*live, before, false));
                 succeed(recordLine(wanted, domainName) + QLatin1Char(' ') + text("删除成功"));
                 if (Domain *live = domain.domain())
                     live->recordsStale = true;

@@ -2,6 +2,7 @@
 
 #include "BatchRowGrid.h"
 #include "EntityRef.h"
+#include "LiveCheck.h"
 
 #include <QList>
 #include <QPointer>
@@ -27,6 +28,12 @@ public:
     // that is not among the loaded domains gets "找不到域名 %1".
     void applyTo(const QString &domainName);
 
+    // What the run's successful changes should have made the servers answer: the
+    // records added or changed, and no longer the ones changed away or deleted.
+    const QList<LiveCheck::Record> &liveExpectations() const { return expectations; }
+    // The plans of the domains the run changed.
+    const QList<int> &plans() const { return changedPlans; }
+
     // ---- result lines (static, so that tests can build the expected texts)
     // Left-aligned in a field of `width` characters; longer text is kept whole.
     static QString field(const QString &text, int width);
@@ -47,6 +54,7 @@ public:
     static bool matches(const Record &rec, BatchRecordValues &row);
 
 private:
+    void expect(const Domain &dm, const LiveCheck::Record &record);
     void addRecords(const QString &domainName);
     void editRecords(const QString &domainName);
     void deleteRecords(const QString &domainName);
@@ -69,4 +77,6 @@ private:
     const QList<BatchRowValues> rows;
     QPointer<QTextEdit> okList;
     QPointer<QTextEdit> failList;
+    QList<LiveCheck::Record> expectations;
+    QList<int> changedPlans;
 };

@@ -13,6 +13,7 @@
 #include "IdnNames.h"
 #include "LazyTableRows.h"
 #include "LineMenu.h"
+#include "LiveCheckActions.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
 #include "PlainText.h"
@@ -257,6 +258,8 @@ void RecordListPage::on_btnDelR_clicked()
         return;
     }
 
+    const QHash<QString, LiveCheck::Record> gone = deletedExpectations(*dm, ids);
+    const int domainID = dm->domainsID;
     QStringList errlist;
     QStringList msglist;
     if (!g_user.delRecordS(dm, ids.join(QLatin1Char(',')), errlist, msglist)) {
@@ -269,9 +272,11 @@ void RecordListPage::on_btnDelR_clicked()
         QStringList failed;
         for (int i = 0; i < rows.size(); ++i) {
             const int k = errlist.indexOf(ids.at(i));
-            if (k < 0)
+            if (k < 0) {
                 deleted.append(rows.at(i).host);
-            else
+                if (gone.contains(ids.at(i)))
+                    window->liveCheckActions()->noteDeleted(domainID, gone.value(ids.at(i)));
+            } else
                 failed.append(rows.at(i).host + QLatin1Char(':') + msglist.value(k));
         }
         if (failed.isEmpty())
@@ -374,6 +379,7 @@ const char *const CancelStyle
 const QString PausedIcon = QStringLiteral(":/image3/image3/a2/qietu/zanting.png");
 const QString RunningIcon = QStringLiteral(":/image3/image3/a2/qietu/qiyong.png");
 const QString DeleteIcon = QStringLiteral(":/image3/image3/a2/qietu/shanchu.png");
+const QString LiveCheckIcon = QStringLiteral(":/image3/image3/a2/qietu/jiancha.png");
 constexpr int IconSide = 16;
 constexpr int CheckBoxWidth = 20;
 const QSize EditButtonSize(40, 28);
@@ -547,8 +553,11 @@ void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm, bool chec
     auto *pauseButton
         = iconButton(paused ? PausedIcon : RunningIcon, paused ? tr(" 点击启用") : tr(" 点击暂停"));
     auto *deleteButton = iconButton(DeleteIcon, tr(" 点击删除"));
+    auto *liveButton = iconButton(LiveCheckIcon, tr(" 检查生效"));
+    liveButton->setAccessibleName(tr("检查生效"));
     actionLayout->addWidget(pauseButton, 0, Qt::AlignLeft);
     actionLayout->addWidget(deleteButton, 0, Qt::AlignLeft);
+    actionLayout->addWidget(liveButton, 0, Qt::AlignLeft);
 
     hostCell->setProperty(RecordProperty, QVariant::fromValue(rec));
     hostCell->setProperty(HostButtonProperty, QVariant::fromValue(asObject(hostButton)));
@@ -583,6 +592,13 @@ void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm, bool chec
             [this, rec, recordID]() { toggleRecordState(rec, recordID); });
     connect(deleteButton, &QPushButton::clicked, this,
             [this, rec, recordID]() { deleteRecord(rec, recordID); });
+    connect(liveButton, &QPushButton::clicked, this, [this, rec, recordID]() {
+        if (!isShownRecord(rec, recordID)) {
+            reloadRecordPage();
+            return;
+        }
+        window->liveCheckActions()->checkRecords(recordPageDomain(), { rec });
+    });
 }
 
 RecordTable::Editor RecordListPage::buildEditorWidgets(int row)
@@ -845,6 +861,18 @@ void RecordListPage::toggleRecordState(Record *rec, int recordID)
     showRecordRow(rec);
 }
 
+QHash<QString, LiveCheck::Record> RecordListPage::deletedExpectations(const Domain &dm,
+                                                                      const QStringList &ids)
+{
+    QHash<QString, LiveCheck::Record> gone;
+    for (const Record &rec : dm.records) {
+        const QString id = QString::number(rec.recordID);
+        if (ids.contains(id) && !gone.contains(id))
+            gone.insert(id, LiveCheckActions::expectation(dm, rec, false));
+    }
+    return gone;
+}
+
 void RecordListPage::deleteRecord(Record *rec, int recordID)
 {
     if (!isShownRecord(rec, recordID)) {
@@ -858,7 +886,11 @@ void RecordListPage::deleteRecord(Record *rec, int recordID)
         leaveRecordPage();
         return;
     }
+    const QHash<QString, LiveCheck::Record> gone = deletedExpectations(*dm, { QString::number(recordID) });
+    const int domainID = dm->domainsID;
     const bool ok = g_user.delRecord(dm, recordID);
+    if (ok && !gone.isEmpty())
+        window->liveCheckActions()->noteDeleted(domainID, gone.begin().value());
     if (ok)
         showToast(tr("删除成功"));
     else

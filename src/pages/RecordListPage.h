@@ -1,9 +1,11 @@
 #pragma once
 
 #include "EntityRef.h"
+#include "LiveCheck.h"
 #include "PageBase.h"
 #include "RecordTable.h"
 
+#include <QHash>
 #include <QList>
 
 struct Domain;
@@ -63,6 +65,8 @@ private:
     void removeNewRow(const QWidget *hostField);
     void toggleRecordState(Record *rec, int recordID);
     void deleteRecord(Record *rec, int recordID);
+    // What the given records (by decimal ID) should no longer be once deleted.
+    static QHash<QString, LiveCheck::Record> deletedExpectations(const Domain &dm, const QStringList &ids);
     void trackNameButton(QPushButton *button);
     void forgetRowWidgets(int row);
     // True when rec is the address of the live record of dm with this ID. rec is

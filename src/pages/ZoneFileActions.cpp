@@ -3,6 +3,7 @@
 #include "Domain.h"
 #include "EntityRef.h"
 #include "IdnNames.h"
+#include "LiveCheckActions.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
 #include "Record.h"
@@ -172,6 +173,11 @@ void ZoneFileActions::on_pushButton_zoneImport_clicked()
         dialog->close();
     dialog = new ZoneImportDialog(ref, name, computeZonePreview(service, read), window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &ZoneImportDialog::liveCheckRequested, this,
+            [this, name](const QList<LiveCheck::Record> &records, int nsGroupID) {
+                window->liveCheckActions()->checkExpectations(tr("检查生效 - %1").arg(name), records,
+                                                              g_user.planNameServers(nsGroupID));
+            });
     connect(dialog, &ZoneImportDialog::applied, this, [this, ref] {
         Domain *dm = loadRecords(ref);
         if (dm && window->recordListPage()->shownDomain() == dm)

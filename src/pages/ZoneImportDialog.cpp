@@ -2,6 +2,7 @@
 
 #include "Domain.h"
 #include "IdnNames.h"
+#include "LiveCheckActions.h"
 #include "ResultList.h"
 #include "User.h"
 #include "ZoneImportPlan.h"
@@ -131,6 +132,11 @@ ZoneImportDialog::ZoneImportDialog(const EntityRef &domain, const QString &domai
     stopButton = new QPushButton(tr("停止"), this);
     stopButton->setObjectName(QStringLiteral("pushButton_zoneStop"));
     stopButton->setEnabled(false);
+    liveButton = new QPushButton(tr("检查生效"), this);
+    liveButton->setObjectName(QStringLiteral("pushButton_zoneLive"));
+    liveButton->setAccessibleName(tr("检查生效"));
+    liveButton->setToolTip(tr("向权威服务器查询这次导入改动的记录是否已按预期解析"));
+    liveButton->setEnabled(false);
     auto *closeButton = new QPushButton(tr("关闭"), this);
     closeButton->setObjectName(QStringLiteral("pushButton_zoneClose"));
     applyButton->setEnabled(checkedCount() > 0);
@@ -143,11 +149,14 @@ ZoneImportDialog::ZoneImportDialog(const EntityRef &domain, const QString &domai
     connect(applyButton, &QPushButton::clicked, this, &ZoneImportDialog::apply);
     connect(stopButton, &QPushButton::clicked, this, [this] { mustStop = true; });
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
+    connect(liveButton, &QPushButton::clicked, this,
+            [this] { emit liveCheckRequested(liveExpectations, nsGroupID); });
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(applyButton);
     buttons->addWidget(stopButton);
+    buttons->addWidget(liveButton);
     buttons->addWidget(closeButton);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(summary);
@@ -212,6 +221,8 @@ void ZoneImportDialog::apply()
     isRunning = true;
     mustStop = false;
     tally = Tally();
+    liveExpectations.clear();
+    liveButton->setEnabled(false);
     resultSummary->clear();
     applyButton->setEnabled(false);
     stopButton->setEnabled(true);
@@ -235,6 +246,7 @@ void ZoneImportDialog::apply()
     resultSummary->setText(summaryText());
     isRunning = false;
     stopButton->setEnabled(false);
+    liveButton->setEnabled(!liveExpectations.isEmpty());
     if (sent > 0) {
         if (Domain *dm = domain.domain())
             dm->recordsStale = true;
@@ -270,11 +282,19 @@ void ZoneImportDialog::applyStep(const ZonePlanStep &step, QSet<int> &deletedOk,
                               e.type == QLatin1String("MX") ? QString::number(e.mx) : QStringLiteral("10"));
         const Outcome outcome = count(outcomeOf(ok), tally.added);
         report(outcome, resultLine(e, ok ? tr("成功") : ResultList::failureText()));
+        if (ok)
+            expect(e, true);
     } else if (step.kind == ZonePlanStep::Change) {
         const ZoneChange &c = preview.changed[step.index];
         ok = g_user.editRecord(dm, c.from.recordID, c.to.host, c.to.type, c.to.value,
                                QString::number(c.to.ttl), mxText(c.to));
         const Outcome outcome = count(outcomeOf(ok), tally.changed);
+        if (ok) {
+            if (!(c.from.entry.host == c.to.host && c.from.entry.type == c.to.type
+                  && c.from.entry.value == c.to.value && c.from.entry.mx == c.to.mx))
+                expect(c.from.entry, false);
+            expect(c.to, true);
+        }
         report(outcome, resultLine(c.from.entry, QString()));
         report(outcome,
                QStringLiteral("  -> ") + resultLine(c.to, ok ? tr("成功") : ResultList::failureText()));
@@ -282,8 +302,10 @@ void ZoneImportDialog::applyStep(const ZonePlanStep &step, QSet<int> &deletedOk,
         const ZoneServiceRecord &r = preview.onlyOnService[step.index];
         ok = g_user.delRecord(dm, r.recordID);
         const Outcome outcome = count(outcomeOf(ok), tally.deleted);
-        if (outcome == Outcome::Applied)
+        if (outcome == Outcome::Applied) {
             deletedOk.insert(step.index);
+            expect(r.entry, false);
+        }
         report(outcome, resultLine(r.entry, ok ? tr("已删除") : ResultList::failureText()));
         return;
     }
@@ -305,14 +327,35 @@ void ZoneImportDialog::applyStep(const ZonePlanStep &step, QSet<int> &deletedOk,
                 dm, old.value, old.type, QStringLiteral("0"), old.host, QString::number(old.ttl),
                 old.type == QLatin1String("MX") ? QString::number(old.mx) : QStringLiteral("10"));
         const Outcome outcome = count(outcomeOf(back), tally.restored);
-        if (outcome == Outcome::Applied)
+        if (outcome == Outcome::Applied) {
             --tally.deleted;
+            expect(old, true);
+        }
         report(outcome,
                resultLine(old,
                           back ? tr("新记录未能添加，已恢复被替换的记录")
                                : tr("新记录未能添加，恢复被替换的记录也失败：%1")
                                      .arg(dm ? g_user.lastError : tr("找不到域名"))));
     }
+}
+
+void ZoneImportDialog::expect(const ZoneEntry &e, bool present)
+{
+    const Domain *dm = domain.domain();
+    if (!dm)
+        return;
+    nsGroupID = dm->nsGroupID;
+    LiveCheck::Record record = LiveCheckActions::expectation(dm->domains, e.host, e.type, e.value, e.mx,
+                                                             present && dm->state == 0);
+    // An absence replaced by the same record again is not checked.
+    for (int i = 0; i < liveExpectations.size(); ++i) {
+        const LiveCheck::Record &o = liveExpectations.at(i);
+        if (o.name == record.name && o.type == record.type && o.value == record.value && o.mx == record.mx) {
+            liveExpectations.removeAt(i);
+            break;
+        }
+    }
+    liveExpectations.append(record);
 }
 
 ZoneImportDialog::Outcome ZoneImportDialog::outcomeOf(bool ok) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EntityRef.h"
+#include "LiveCheck.h"
 #include "ZoneImportPlan.h"
 
 #include <QDialog>
@@ -36,6 +37,8 @@ public:
 signals:
     // After a run that sent at least one change.
     void applied();
+    // "检查生效" after a run: what the servers should answer now.
+    void liveCheckRequested(const QList<LiveCheck::Record> &records, int nsGroupID);
 
 protected:
     // While a run waits for the service the dialog stays: closing then stops the
@@ -63,6 +66,7 @@ private:
     void report(Outcome outcome, const QString &line);
     QString resultLine(const ZoneEntry &e, const QString &what) const;
     QString summaryText() const;
+    void expect(const ZoneEntry &e, bool present);
 
     const EntityRef domain;
     const QString domainName;
@@ -71,6 +75,10 @@ private:
     QTreeWidget *tree = nullptr;
     QPushButton *applyButton = nullptr;
     QPushButton *stopButton = nullptr;
+    QPushButton *liveButton = nullptr;
+    // What the last run's applied steps should have made the servers answer.
+    QList<LiveCheck::Record> liveExpectations;
+    int nsGroupID = 100;
     QTextEdit *okList = nullptr;
     QTextEdit *failList = nullptr;
     QLabel *resultSummary = nullptr;

@@ -31,6 +31,8 @@ public:
     QString tlsCa() const { return m_tlsCa; }
     QString baseUrl() const;
     QString dbPath() const;
+    // The zones as PowerDNS's SQLite backend reads them (see PowerDnsServer).
+    QString dnsDatabase() const { return dbPath() + QStringLiteral(".dns"); }
     QString demoEmail() const { return m_demoEmail; }
     QString demoPassword() const { return m_demoPassword; }
 

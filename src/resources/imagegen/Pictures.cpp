@@ -174,6 +174,23 @@ QImage binIcon(int size, const QColor &colour)
     return image;
 }
 
+// A magnifying glass with a tick in it: "check that it is live".
+QImage lookupIcon(int size, const QColor &colour)
+{
+    QImage image = canvas(size, size);
+    Painter p(&image);
+    p.setPen(roundPen(colour, qMax(1.2, size * 0.1)));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(size * 0.08, size * 0.08, size * 0.62, size * 0.62));
+    p.drawLine(QPointF(size * 0.64, size * 0.64), QPointF(size * 0.9, size * 0.9));
+    QPainterPath tick;
+    tick.moveTo(size * 0.24, size * 0.4);
+    tick.lineTo(size * 0.36, size * 0.52);
+    tick.lineTo(size * 0.56, size * 0.28);
+    p.drawPath(tick);
+    return image;
+}
+
 QImage checkBoxIndicator(int size, bool checked)
 {
     QImage image = canvas(size, size);
@@ -459,6 +476,7 @@ QList<Picture> stills()
         { q + "zanting.png", pauseIcon(16, QColor(0xf0, 0x8c, 0x00)) },
         { q + "qiyong.png", playIcon(16, QColor(0x2e, 0xb8, 0x5c)) },
         { q + "shanchu.png", binIcon(16, QColor(0xe0, 0x4b, 0x4b)) },
+        { q + "jiancha.png", lookupIcon(16, brandBlue) },
         { q + "userr.png", userPicture() },
         { q + "yuming.png", globeIcon(idleGrey) },
         { q + "yuming2_07.png", globeIcon(brandBlue) },
