@@ -7,8 +7,8 @@
 #include "Clock.h"
 #include "EntityRef.h"
 #include "GroupPage.h"
+#include "IdTable.h"
 #include "IdnNames.h"
-#include "LazyTableRows.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
 #include "PlainText.h"
@@ -62,9 +62,6 @@ const QString DeleteIcon = QStringLiteral(":/image3/image3/a2/qietu/shanchu.png"
 
 constexpr int RowRole = Qt::UserRole + 1;
 constexpr int CellWidgetRole = Qt::UserRole + 2;
-// A row's domain ID, and its check while the row's cell widgets are not made yet.
-constexpr int DomainIDRole = Qt::UserRole + 3;
-constexpr int CheckedRole = Qt::UserRole + 4;
 constexpr int PartnerRole = Qt::UserRole + 5;
 
 // The row pictures, decoded and scaled once for all rows.
@@ -102,11 +99,6 @@ void showPauseState(QPushButton *button, int state)
     button->setIcon(scaledIcon(paused ? PausedIcon : RunningIcon, button->iconSize()));
 }
 
-QCheckBox *rowCheckBox(QWidget *cell)
-{
-    return cell ? qobject_cast<QCheckBox *>(cell->property("chk1").value<QObject *>()) : nullptr;
-}
-
 QPushButton *createCellWidget(QWidget *viewport, const QMargins &margins)
 {
     auto *cell = new QPushButton(viewport);
@@ -122,7 +114,13 @@ QPushButton *createCellWidget(QWidget *viewport, const QMargins &margins)
 
 DomainListPage::DomainListPage(MainWindow2 *window, MainWindow2Form *ui)
     : PageBase(window, ui)
+    , domainRows(new IdTable(ui->tableWidget, this))
 {
+    domainRows->setRowMaker([this](int row, int domainsID) {
+        // The domain may have gone from the loaded list since the row was added.
+        if (const Domain *dm = EntityRef::toDomain(domainsID).domain())
+            makeDomainRowWidgets(row, *dm);
+    });
     // Set up while the window is hidden: on a shown table the header would be
     // styled twice, at the first build, on the way to the first rows.
     setUpDomainTable();
@@ -157,12 +155,13 @@ void DomainListPage::buildDomainTable(int groupID, bool append, int limit)
                         ui->label_domain_g_n->fontMetrics().elidedText(
                             PlainText::shortened(caption), Qt::ElideRight, ui->label_domain_g_n->width()));
 
-    QTableWidget *table = ui->tableWidget;
     if (!append) {
         ui->frame_dm->show();
         g_user.shownDomainCount = 0;
-        table->clearContents();
-        table->setRowCount(0);
+        // The checks of the group shown stay with their domains through a new
+        // build (after a reload, a bulk action or a search); another group starts
+        // unchecked.
+        domainRows->clear(groupID == g_user.currentGroupID);
         window->nameButtons.clear();
         g_user.nextDomainIndex = 0;
     }
@@ -183,9 +182,10 @@ void DomainListPage::buildDomainTable(int groupID, bool append, int limit)
     // box ticked) costs a walk over every cell widget above it at the next paint,
     // and ten thousand rows of widgets would also take most of a gigabyte.
     QVector<int> batch;
+    QVector<int> batchIDs;
     int i = g_user.nextDomainIndex;
     while (i < g_user.domainList.size()) {
-        const int firstRow = table->rowCount();
+        const int firstRow = domainRows->rowCount();
         // The first turn comes after row RowsBeforeYielding + 1, as it always has.
         const int batchLimit
             = firstRow <= RowsBeforeYielding ? RowsBeforeYielding + 2 : firstRow + RowsPerBatch;
@@ -208,9 +208,12 @@ void DomainListPage::buildDomainTable(int groupID, bool append, int limit)
             batch.append(i);
         }
         if (!batch.isEmpty()) {
-            table->setRowCount(firstRow + batch.size());
+            batchIDs.clear();
+            for (int index : qAsConst(batch))
+                batchIDs.append(g_user.domainList.at(index).domainsID);
+            domainRows->appendRows(batchIDs);
             for (int k = 0; k < batch.size(); ++k)
-                addDomainRow(firstRow + k, g_user.domainList.at(batch.at(k)));
+                addDomainRow(firstRow + k);
             domainPropertyColumn = 0;
             // Until the first paint only the rows in view get their widgets; the
             // others are made by the next batch or at the end of the build.
@@ -222,7 +225,7 @@ void DomainListPage::buildDomainTable(int groupID, bool append, int limit)
         g_user.nextDomainIndex = i;
         if (stop || i >= g_user.domainList.size())
             break;
-        if (table->rowCount() > RowsBeforeYielding) {
+        if (domainRows->rowCount() > RowsBeforeYielding) {
             QCoreApplication::processEvents();
             onlyRowsInView = false;
             if (buildGeneration != generation) {
@@ -289,7 +292,7 @@ bool DomainListPage::eventFilter(QObject *watched, QEvent *event)
     return PageBase::eventFilter(watched, event);
 }
 
-void DomainListPage::addDomainRow(int row, const Domain &dm)
+void DomainListPage::addDomainRow(int row)
 {
     QTableWidget *table = ui->tableWidget;
     auto *nameItem = new QTableWidgetItem;
@@ -297,7 +300,6 @@ void DomainListPage::addDomainRow(int row, const Domain &dm)
     table->setItem(row, 0, nameItem);
     table->setItem(row, 1, stateItem);
     nameItem->setData(RowRole, row);
-    nameItem->setData(DomainIDRole, dm.domainsID);
     nameItem->setData(PartnerRole, QVariant::fromValue(stateItem));
     stateItem->setData(PartnerRole, QVariant::fromValue(nameItem));
     const QColor &colour = row % 2 == 0 ? window->rowColorEven : window->rowColorOdd;
@@ -309,26 +311,7 @@ void DomainListPage::makeRowsInView()
 {
     if (domainPropertyColumn != 0)
         return;
-    if (onlyRowsInView) {
-        const LazyTableRows::Range view = LazyTableRows::inView(ui->tableWidget);
-        makeDomainRows(view.from, view.to);
-        return;
-    }
-    for (const LazyTableRows::Range &rows : LazyTableRows::due(ui->tableWidget))
-        makeDomainRows(rows.from, rows.to);
-}
-
-void DomainListPage::makeDomainRows(int from, int to)
-{
-    QTableWidget *table = ui->tableWidget;
-    for (int row = from; row <= to; ++row) {
-        QTableWidgetItem *nameItem = table->item(row, 0);
-        if (!nameItem || table->cellWidget(row, 0))
-            continue;
-        // The domain may have gone from the loaded list since the row was added.
-        if (const Domain *dm = EntityRef::toDomain(nameItem->data(DomainIDRole).toInt()).domain())
-            makeDomainRowWidgets(row, *dm, nameItem->data(CheckedRole).toBool());
-    }
+    domainRows->makeDueRows(onlyRowsInView);
 }
 
 DomainListPage::RowCells DomainListPage::createRowCells()
@@ -386,13 +369,13 @@ void DomainListPage::prepareNextRowCells()
     QMetaObject::invokeMethod(this, &DomainListPage::prepareNextRowCells, Qt::QueuedConnection);
 }
 
-void DomainListPage::makeDomainRowWidgets(int row, const Domain &dm, bool checked)
+void DomainListPage::makeDomainRowWidgets(int row, const Domain &dm)
 {
     QTableWidget *table = ui->tableWidget;
     const int domainsID = dm.domainsID;
 
     const RowCells cells = preparedRowCells.isEmpty() ? createRowCells() : preparedRowCells.takeFirst();
-    cells.check->setChecked(checked);
+    domainRows->attachCheckBox(domainsID, cells.check);
     // Names are shown in Unicode, with the ASCII form the service holds beside.
     const QString unicode = IdnNames::toUnicode(dm.domains);
     cells.name->setText(PlainText::shortened(unicode));
@@ -429,60 +412,32 @@ QWidget *DomainListPage::domainPropertyWidget(int row) const
     return ui->tableWidget->cellWidget(row, domainPropertyColumn);
 }
 
-int DomainListPage::rowDomainID(int row) const
-{
-    const QTableWidgetItem *item = ui->tableWidget->item(row, 0);
-    if (item && item->data(DomainIDRole).isValid())
-        return item->data(DomainIDRole).toInt();
-    const QWidget *cell = domainPropertyWidget(row);
-    return cell ? cell->property("domainID").toInt() : 0;
-}
-
-bool DomainListPage::isRowChecked(int row) const
-{
-    if (const QCheckBox *check = rowCheckBox(domainPropertyWidget(row)))
-        return check->isChecked();
-    const QTableWidgetItem *item = ui->tableWidget->item(row, 0);
-    return item && item->data(CheckedRole).toBool();
-}
-
-void DomainListPage::setRowChecked(int row, bool checked)
-{
-    if (QTableWidgetItem *item = ui->tableWidget->item(row, 0); item && item->data(DomainIDRole).isValid())
-        item->setData(CheckedRole, checked);
-    if (QCheckBox *check = rowCheckBox(domainPropertyWidget(row)))
-        check->setChecked(checked);
-}
-
 void DomainListPage::updateDomainRow(Domain *dm, bool remove)
 {
     if (!dm)
         return;
-    QTableWidget *table = ui->tableWidget;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (rowDomainID(row) != dm->domainsID)
-            continue;
-        QWidget *cell = domainPropertyWidget(row);
-        if (remove) {
-            QTableWidgetItem *hovered = hoveredItem;
-            if (hovered && hovered->row() == row)
-                hoveredItem = nullptr;
-            if (cell)
-                window->nameButtons.removeAll(cell->findChild<QPushButton *>());
-            table->removeRow(row);
-            return;
-        }
-        if (!cell)
-            return; // made from the domain's state when it comes into view
-        auto *lock = qobject_cast<QPushButton *>(cell->property("btnlock").value<QObject *>());
-        auto *pause = qobject_cast<QPushButton *>(cell->property("btnPause").value<QObject *>());
-        if (lock)
-            showLockState(lock, dm->userLock);
-        if (pause) {
-            pause->setIconSize(lock ? lock->iconSize() : pause->iconSize());
-            showPauseState(pause, dm->state);
-        }
+    const int row = domainRows->rowOf(dm->domainsID);
+    if (row < 0)
         return;
+    QWidget *cell = domainPropertyWidget(row);
+    if (remove) {
+        QTableWidgetItem *hovered = hoveredItem;
+        if (hovered && hovered->row() == row)
+            hoveredItem = nullptr;
+        if (cell)
+            window->nameButtons.removeAll(cell->findChild<QPushButton *>());
+        domainRows->removeRow(row);
+        return;
+    }
+    if (!cell)
+        return; // made from the domain's state when it comes into view
+    auto *lock = qobject_cast<QPushButton *>(cell->property("btnlock").value<QObject *>());
+    auto *pause = qobject_cast<QPushButton *>(cell->property("btnPause").value<QObject *>());
+    if (lock)
+        showLockState(lock, dm->userLock);
+    if (pause) {
+        pause->setIconSize(lock ? lock->iconSize() : pause->iconSize());
+        showPauseState(pause, dm->state);
     }
 }
 
@@ -549,11 +504,16 @@ QString failureNotice(const QStringList &failures)
 QList<DomainListPage::CheckedDomain> DomainListPage::checkedDomains() const
 {
     QList<CheckedDomain> checked;
-    for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
-        if (!isRowChecked(row))
-            continue;
-        const Domain *dm = EntityRef::toDomain(rowDomainID(row)).domain();
-        if (dm)
+    const QList<int> ids = domainRows->checkedIDs();
+    if (ids.isEmpty())
+        return checked;
+    // One pass over the loaded list, not one search per checked domain.
+    QHash<int, const Domain *> loaded;
+    loaded.reserve(g_user.domainList.size());
+    for (const Domain &dm : qAsConst(g_user.domainList))
+        loaded.insert(dm.domainsID, &dm);
+    for (int id : ids) {
+        if (const Domain *dm = loaded.value(id))
             checked.append({ dm->domainsID, dm->domains });
     }
     return checked;
@@ -669,18 +629,21 @@ void DomainListPage::on_checkBox_clicked()
         if (g_user.msgbox(tr("当前页内容较多,是否全部加载?"), QString(), 2, tr("是"), tr("否")) == 1)
             buildDomainTable(g_user.currentGroupID, true, INT_MAX);
     }
-    const bool checked = ui->checkBox->isChecked();
-    for (int row = 0; row < ui->tableWidget->rowCount(); ++row)
-        setRowChecked(row, checked);
+    domainRows->setAllChecked(ui->checkBox->isChecked());
 }
 
 void DomainListPage::on_comboBox_8_activated(int index)
 {
+    // The set is taken now and worked through to its end, whatever the user does
+    // meanwhile.
     const QList<CheckedDomain> checked = checkedDomains();
     if (checked.isEmpty()) {
         showToast(tr("请勾选欲操作的域名"));
         return;
     }
+    const BulkAction bulk(this);
+    if (!bulk.started())
+        return;
     const bool pausing = index == 0;
     QStringList okList;
     QStringList failList;
@@ -708,6 +671,9 @@ void DomainListPage::on_comboBox_9_activated(int index)
         showToast(tr("请勾选欲操作的域名"));
         return;
     }
+    const BulkAction bulk(this);
+    if (!bulk.started())
+        return;
     const bool locking = index == 0;
     QStringList okList;
     QStringList failList;
@@ -753,6 +719,9 @@ void DomainListPage::on_pushButton_delS_clicked()
         names << item.name;
     }
     if (g_user.msgbox(tr("确定要删除 %1 个域名吗?").arg(checked.size()), tr("是否删除"), 2) != 1)
+        return;
+    const BulkAction bulk(this);
+    if (!bulk.started())
         return;
     QStringList errorIDs;
     if (!g_user.delDomainS(ids.join(QLatin1Char(',')), errorIDs)) {

@@ -8,6 +8,7 @@
 
 struct Domain;
 class ClockTimer;
+class IdTable;
 class QCheckBox;
 class QColor;
 class QPushButton;
@@ -54,7 +55,8 @@ public:
     void on_pushButton_14_clicked();
     void on_pushButton_58_clicked();
 
-    // The domains whose rows are checked, from the top, with their names.
+    // The domains whose rows are checked, from the top, with their names: what a
+    // bulk action captures when it starts.
     struct CheckedDomain
     {
         int domainsID = 0;
@@ -69,10 +71,9 @@ protected:
 
 private:
     void setUpDomainTable();
-    void addDomainRow(int row, const Domain &dm);
+    void addDomainRow(int row);
     void makeRowsInView();
-    void makeDomainRows(int from, int to);
-    void makeDomainRowWidgets(int row, const Domain &dm, bool checked);
+    void makeDomainRowWidgets(int row, const Domain &dm);
 
     // A row's cell widgets, hidden in the viewport until a row takes them.
     struct RowCells
@@ -88,9 +89,6 @@ private:
     RowCells createRowCells();
     void prepareNextRowCells();
     QWidget *domainPropertyWidget(int row) const;
-    int rowDomainID(int row) const;
-    bool isRowChecked(int row) const;
-    void setRowChecked(int row, bool checked);
     int countMatchingDomains(int groupID) const;
     void paintRow(QTableWidgetItem *item, const QColor &colour);
     void updateHoverHighlight();
@@ -101,6 +99,8 @@ private:
     bool refuseLockedDomain(const Domain &dm);
     void reloadForReselect(int groupID);
 
+    // The table's rows by domain ID, their checks and their lazy widgets.
+    IdTable *domainRows = nullptr;
     // Raised by every build. A build that yielded to the event loop and finds the
     // number changed when it resumes was overtaken by a newer one and stops
     // without touching the table. Builds nest like calls, so the newer build has

@@ -18,3 +18,21 @@ void PageBase::flashInvalid(QWidget *field) const
 {
     window->flashInvalid(field);
 }
+
+bool PageBase::bulkActionRunning = false;
+
+PageBase::BulkAction::BulkAction(const PageBase *page)
+{
+    if (bulkActionRunning) {
+        page->showToast(PageBase::tr("批量操作进行中，请等待其完成"));
+        return;
+    }
+    bulkActionRunning = true;
+    owns = true;
+}
+
+PageBase::BulkAction::~BulkAction()
+{
+    if (owns)
+        bulkActionRunning = false;
+}

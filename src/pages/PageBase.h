@@ -16,10 +16,29 @@ class PageBase : public QObject
 public:
     PageBase(MainWindow2 *window, MainWindow2Form *ui);
 
+    // One bulk action at a time, across the pages: it runs to its end against
+    // the IDs it captured, and a second one asked for meanwhile is refused with a
+    // notice. Held for the action's length.
+    class BulkAction
+    {
+    public:
+        explicit BulkAction(const PageBase *page);
+        ~BulkAction();
+        BulkAction(const BulkAction &) = delete;
+        BulkAction &operator=(const BulkAction &) = delete;
+        // False when another bulk action is running (the user was told).
+        bool started() const { return owns; }
+
+    private:
+        bool owns = false;
+    };
+    static bool isBulkActionRunning() { return bulkActionRunning; }
+
 protected:
     void showToast(const QString &text) const;
     void flashInvalid(QWidget *field) const;
 
     MainWindow2 *const window;
+    static bool bulkActionRunning;
     MainWindow2Form *const ui;
 };

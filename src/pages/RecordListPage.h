@@ -8,6 +8,7 @@
 
 struct Domain;
 struct Record;
+class IdTable;
 class QPushButton;
 
 // The record page: a domain's records edited in place (display rows, editing rows,
@@ -23,7 +24,7 @@ class RecordListPage : public PageBase
     Q_OBJECT
 
 public:
-    using PageBase::PageBase;
+    RecordListPage(MainWindow2 *window, MainWindow2Form *ui);
 
     // Shows dm's loaded records in tableR and switches to the record page.
     void showRecords(Domain *dm);
@@ -49,12 +50,23 @@ public:
     void on_pushButton_Rbat_clicked();
 
 private:
+    // A checked display row as the table shows it: the pointer it holds (not yet
+    // checked against the live list), the record's ID and the host it shows.
+    struct CheckedRow
+    {
+        Record *rec = nullptr;
+        int recordID = 0;
+        QString host;
+    };
+    QList<CheckedRow> checkedRows() const;
     Domain *recordPageDomain() const { return pageDomain.domain(); }
-    int recordRowOf(const Record *rec) const;
+    // The row holding rec, the record with this ID (rec is compared, never
+    // dereferenced); -1 when none.
+    int recordRowOf(const Record *rec, int recordID) const;
     bool isShownRecord(const Record *rec, int recordID) const;
     void reloadRecordPage();
     void leaveRecordPage();
-    void buildDisplayRow(int row, Record *rec, Domain *dm, bool checked);
+    void buildDisplayRow(int row, Record *rec, Domain *dm);
     void makeRowsInView();
     RecordTable::Editor buildEditorWidgets(int row);
     void saveEditedRow(const RecordTable::Editor &editor, Record *rcp, int recordID);
@@ -73,5 +85,6 @@ private:
     EntityRef pageDomain;
     // The column whose cell widget carries a display row's properties.
     int recordPropertyColumn = 0;
-    bool makesRowsOnScroll = false;
+    // The table's rows by record ID, their checks and their lazy widgets.
+    IdTable *recordRows = nullptr;
 };
