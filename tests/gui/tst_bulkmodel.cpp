@@ -93,6 +93,7 @@ class TestBulkModel : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void recordBulkPauseKeepsToItsDomain();
     void randomSequencesMatchTheModel();
 
 private:
@@ -726,6 +727,54 @@ void TestBulkModel::bulkRecordDelete()
     }
     QCOMPARE(ui()->tableR->rowCount(), rowsBefore - expected.size());
     noteRecordsLoaded();
+}
+
+// The user checks ten records, starts a bulk pause and opens another domain
+// while the first request waits: all ten go to the domain they belong to.
+void TestBulkModel::recordBulkPauseKeepsToItsDomain()
+{
+    ui()->lineEdit_search->setText(QStringLiteral("zone"));
+    QVERIFY(QTest::qWaitFor([] { return !g_user.tableBuilding; }, 10000));
+    const int zone = g_user.domain2ptr(ZoneDomain)->domainsID;
+    clickDomainName(zone);
+    QVERIFY(onRecordPage());
+    QStringList checked;
+    for (int row = 0; row < 10; ++row) {
+        QWidget *cell = recordCell(row);
+        QVERIFY(cell);
+        checkOf(cell)->click();
+        checked.append(QString::number(cell->property("recordP").value<Record *>()->recordID));
+    }
+    const int mark = relay->exchanges().size();
+    int other = 0;
+    ActWhen meanwhile(
+        [this, mark] { return sentSince(mark, "/api/record/pause/", "recordID", false).requests > 0; },
+        [this, &other] {
+            ui()->pushButton_31->click();
+            ui()->lineEdit_search->setText(QString());
+            other = shownDomainIDs().value(0);
+            clickDomainName(other);
+        });
+    ModalBoxHelper boxes;
+    emit ui()->cbRcsPause->activated(0);
+
+    QVERIFY(meanwhile.fired);
+    QVERIFY(other != 0 && other != zone);
+    QVERIFY(onRecordPage());
+    QCOMPARE(window->recordListPage()->shownDomain()->domainsID, other);
+    const Sent sent = sentSince(mark, "/api/record/pause/", "recordID", false);
+    QCOMPARE(sent.values, checked);
+    QCOMPARE(sent.domains, QSet<QString> { QString::number(zone) });
+    QCOMPARE(ui()->label_msgtt->text(), QStringLiteral("操作成功"));
+    QCOMPARE(boxes.count(), 0);
+    // The service holds all ten paused; the loaded records say so too.
+    Domain probe = *g_user.domain2ptr(ZoneDomain);
+    QVERIFY(g_user.getRecord(&probe) > 0);
+    for (const Record &rec : qAsConst(probe.records)) {
+        QCOMPARE(rec.state, checked.contains(QString::number(rec.recordID)) ? 2 : 0);
+        const Record *loaded = EntityRef::toRecord(zone, rec.recordID).record();
+        QVERIFY(loaded && loaded->state == rec.state);
+    }
 }
 
 void TestBulkModel::randomSequencesMatchTheModel()
