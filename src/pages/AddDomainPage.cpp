@@ -5,8 +5,8 @@
 
 #include "BusyOverlay.h"
 #include "IdnNames.h"
-#include "MainWindow2.h"
 #include "MainWindow2Form.h"
+#include "PageHost.h"
 #include "ResultList.h"
 #include "User.h"
 
@@ -76,7 +76,7 @@ void AddDomainPage::on_pushButton_50_clicked()
 
 void AddDomainPage::run(const QStringList &names)
 {
-    BusyOverlay *busy = window->addDomainsOverlay;
+    BusyOverlay *busy = host->overlay(PageHost::Overlay::AddDomains);
     ui->stackedWidget_add->setCurrentWidget(ui->page_p_add2);
     busy->begin();
     ui->pushButton_52->setEnabled(false);

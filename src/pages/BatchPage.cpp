@@ -5,8 +5,8 @@
 
 #include "BatchRun.h"
 #include "BusyOverlay.h"
-#include "MainWindow2.h"
 #include "MainWindow2Form.h"
+#include "PageHost.h"
 #include "ResultList.h"
 #include "User.h"
 
@@ -23,8 +23,8 @@ int indexOf(BatchKind kind)
 
 } // namespace
 
-BatchPage::BatchPage(MainWindow2 *window, MainWindow2Form *ui)
-    : PageBase(window, ui)
+BatchPage::BatchPage(PageHost *host, MainWindow2Form *ui)
+    : PageBase(host, ui)
 { }
 
 QStringList BatchPage::readDomainList()
@@ -50,7 +50,7 @@ BatchPage::Tab &BatchPage::tab(BatchKind kind)
 {
     if (!tabsReady) {
         tabsReady = true;
-        LineMenu *lines = window->lineMenu();
+        LineMenu *lines = host->lineMenu();
         // Per tab: its row grid, the input and result pages, the new-row and back
         // buttons, the success and failure lists, and the notice for a run without rows.
         tabs[indexOf(BatchKind::Add)] = Tab { new BatchRowGrid(BatchKind::Add, ui->gridLayout_4, lines, this),
@@ -90,13 +90,13 @@ BusyOverlay *BatchPage::overlay(BatchKind kind) const
 {
     switch (kind) {
     case BatchKind::Add:
-        return window->batchAddOverlay;
+        return host->overlay(PageHost::Overlay::BatchAdd);
     case BatchKind::Edit:
-        return window->batchEditOverlay;
+        return host->overlay(PageHost::Overlay::BatchEdit);
     case BatchKind::Delete:
         break;
     }
-    return window->batchDeleteOverlay;
+    return host->overlay(PageHost::Overlay::BatchDelete);
 }
 
 BatchRowGrid *BatchPage::rows(BatchKind kind)

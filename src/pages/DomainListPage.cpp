@@ -9,8 +9,8 @@
 #include "GroupPage.h"
 #include "IdTable.h"
 #include "IdnNames.h"
-#include "MainWindow2.h"
 #include "MainWindow2Form.h"
+#include "PageHost.h"
 #include "PlainText.h"
 #include "RecordListPage.h"
 #include "User.h"
@@ -112,8 +112,8 @@ QPushButton *createCellWidget(QWidget *viewport, const QMargins &margins)
 
 } // namespace
 
-DomainListPage::DomainListPage(MainWindow2 *window, MainWindow2Form *ui)
-    : PageBase(window, ui)
+DomainListPage::DomainListPage(PageHost *host, MainWindow2Form *ui)
+    : PageBase(host, ui)
     , domainRows(new IdTable(ui->tableWidget, this))
 {
     domainRows->setRowMaker([this](int row, int domainsID) {
@@ -162,7 +162,7 @@ void DomainListPage::buildDomainTable(int groupID, bool append, int limit)
         // build (after a reload, a bulk action or a search); another group starts
         // unchecked.
         domainRows->clear(groupID == g_user.currentGroupID);
-        window->nameButtons.clear();
+        host->hoverNameButtons().clear();
         g_user.nextDomainIndex = 0;
     }
     hoveredItem = nullptr;
@@ -302,7 +302,7 @@ void DomainListPage::addDomainRow(int row)
     nameItem->setData(RowRole, row);
     nameItem->setData(PartnerRole, QVariant::fromValue(stateItem));
     stateItem->setData(PartnerRole, QVariant::fromValue(nameItem));
-    const QColor &colour = row % 2 == 0 ? window->rowColorEven : window->rowColorOdd;
+    const QColor &colour = row % 2 == 0 ? host->evenRowColour() : host->oddRowColour();
     nameItem->setBackground(colour);
     stateItem->setBackground(colour);
 }
@@ -381,8 +381,8 @@ void DomainListPage::makeDomainRowWidgets(int row, const Domain &dm)
     cells.name->setText(PlainText::shortened(unicode));
     cells.name->setToolTip(
         PlainText::toolTip(unicode == dm.domains ? dm.domains : unicode + QLatin1Char('\n') + dm.domains));
-    cells.name->installEventFilter(window);
-    window->nameButtons.append(cells.name);
+    cells.name->installEventFilter(host->hoverFilter());
+    host->hoverNameButtons().append(cells.name);
     connect(cells.name, &QPushButton::clicked, this, [this, domainsID]() { openDomainRecords(domainsID); });
 
     cells.stateCell->setFixedWidth(table->columnWidth(1));
@@ -425,7 +425,7 @@ void DomainListPage::updateDomainRow(Domain *dm, bool remove)
         if (hovered && hovered->row() == row)
             hoveredItem = nullptr;
         if (cell)
-            window->nameButtons.removeAll(cell->findChild<QPushButton *>());
+            host->hoverNameButtons().removeAll(cell->findChild<QPushButton *>());
         domainRows->removeRow(row);
         return;
     }
@@ -458,11 +458,11 @@ void DomainListPage::updateHoverHighlight()
     if (hovered && hovered != item) {
         const int row = hovered->row();
         if (row >= 0)
-            paintRow(hovered, row % 2 == 0 ? window->rowColorEven : window->rowColorOdd);
+            paintRow(hovered, row % 2 == 0 ? host->evenRowColour() : host->oddRowColour());
         hovered = nullptr;
     }
     if (item && item != hovered) {
-        paintRow(item, window->rowColorHover);
+        paintRow(item, host->hoverRowColour());
         hovered = item;
     }
 }
@@ -540,7 +540,7 @@ void DomainListPage::openDomainRecords(int domainsID)
             record.dm = dm;
         dm->recordsStale = false;
     }
-    window->recordListPage()->showRecords(dm);
+    host->recordListPage()->showRecords(dm);
 }
 
 bool DomainListPage::refuseLockedDomain(const Domain &dm)
@@ -611,8 +611,8 @@ void DomainListPage::deleteDomainRow(int domainsID)
     if (!deleted)
         return;
     updateDomainRow(deleted, true);
-    if (window->recordListPage()->shownDomain() == deleted)
-        window->recordListPage()->forgetShownDomain();
+    if (host->recordListPage()->shownDomain() == deleted)
+        host->recordListPage()->forgetShownDomain();
     for (int i = 0; i < g_user.domainList.size(); ++i) {
         if (g_user.domainList.at(i).domainsID == domainsID) {
             g_user.domainList.removeAt(i);
@@ -623,7 +623,7 @@ void DomainListPage::deleteDomainRow(int domainsID)
 
 // ---- toolbar
 
-void DomainListPage::on_checkBox_clicked()
+void DomainListPage::checkAllRows()
 {
     if (ui->checkBox->isChecked() && ui->tableWidget->rowCount() < g_user.shownDomainCount) {
         if (g_user.msgbox(tr("当前页内容较多,是否全部加载?"), QString(), 2, tr("是"), tr("否")) == 1)
@@ -632,7 +632,7 @@ void DomainListPage::on_checkBox_clicked()
     domainRows->setAllChecked(ui->checkBox->isChecked());
 }
 
-void DomainListPage::on_comboBox_8_activated(int index)
+void DomainListPage::pauseOrStartChecked(int index)
 {
     // The set is taken now and worked through to its end, whatever the user does
     // meanwhile.
@@ -664,7 +664,7 @@ void DomainListPage::on_comboBox_8_activated(int index)
     reportBulkResult(okList, failList);
 }
 
-void DomainListPage::on_comboBox_9_activated(int index)
+void DomainListPage::lockOrUnlockChecked(int index)
 {
     const QList<CheckedDomain> checked = checkedDomains();
     if (checked.isEmpty()) {
@@ -705,7 +705,7 @@ void DomainListPage::reportBulkResult(const QStringList &okList, const QStringLi
         showResultLists(okList, failList);
 }
 
-void DomainListPage::on_pushButton_delS_clicked()
+void DomainListPage::deleteCheckedDomains()
 {
     const QList<CheckedDomain> checked = checkedDomains();
     if (checked.isEmpty()) {
@@ -747,7 +747,7 @@ void DomainListPage::on_pushButton_delS_clicked()
     reloadAndReselectGroup();
 }
 
-void DomainListPage::on_pushButton_25_clicked()
+void DomainListPage::sendCheckedToBatchJobs()
 {
     const QList<CheckedDomain> checked = checkedDomains();
     if (!checked.isEmpty()) {
@@ -755,18 +755,18 @@ void DomainListPage::on_pushButton_25_clicked()
         for (const CheckedDomain &item : checked)
             ui->plainTextEdit_2->appendPlainText(item.name);
     }
-    window->batchPage()->readDomainList();
+    host->batchPage()->readDomainList();
     ui->commandLinkButton_2->click();
     ui->pushButton_43->click();
 }
 
-void DomainListPage::on_lineEdit_search_textChanged(const QString &)
+void DomainListPage::applySearch(const QString &)
 {
     if (QAbstractButton *checked = ui->buttonGroup_groups->checkedButton())
         checked->click();
 }
 
-void DomainListPage::on_pushButton_refDomain_clicked()
+void DomainListPage::refreshDomains()
 {
     ui->pushButton_refDomain->setEnabled(false);
     g_user.needDomainReload = true;
@@ -777,9 +777,9 @@ void DomainListPage::on_pushButton_refDomain_clicked()
     Clock::singleShot(RefreshPauseMs, this, [this]() { ui->pushButton_refDomain->setEnabled(true); });
 }
 
-void DomainListPage::on_pushButton_14_clicked()
+void DomainListPage::openAddDomains()
 {
-    window->addDomainPage()->open();
+    host->addDomainPage()->open();
 }
 
 // ---- result page
@@ -793,7 +793,7 @@ void DomainListPage::showResultLists(const QStringList &okList, const QStringLis
     ui->textEdit_fail->append(failList.join(QLatin1Char('\n')));
 }
 
-void DomainListPage::on_pushButton_58_clicked()
+void DomainListPage::closeResultLists()
 {
     ui->stackedWidget->setCurrentWidget(ui->page_domain);
 }
@@ -832,9 +832,9 @@ void DomainListPage::reloadForReselect(int groupID)
         g_user.needGroupReload = false;
         g_user.getGroup();
     }
-    window->groupPage()->RFdmFinish();
+    host->groupPage()->RFdmFinish();
 
-    QPushButton *groupButton = groupID >= 0 ? window->groupPage()->groupButton(groupID) : nullptr;
+    QPushButton *groupButton = groupID >= 0 ? host->groupPage()->groupButton(groupID) : nullptr;
     if (groupButton) {
         groupButton->click();
     } else if (domainsReloaded) {

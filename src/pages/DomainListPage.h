@@ -26,7 +26,7 @@ class DomainListPage : public PageBase
     Q_OBJECT
 
 public:
-    DomainListPage(MainWindow2 *window, MainWindow2Form *ui);
+    DomainListPage(PageHost *host, MainWindow2Form *ui);
 
     // Shows the domains of a group (0: all) that match the search: a first build
     // from the top, or appended rows up to `limit`.
@@ -44,16 +44,22 @@ public:
     void prepareRowCells();
     bool isPreparingRowCells() const { return preparingRowCells; }
 
-    // Handlers of the form's signals (MainWindow2's by-name slots forward here).
-    void on_checkBox_clicked();
-    void on_pushButton_delS_clicked();
-    void on_comboBox_8_activated(int index);
-    void on_comboBox_9_activated(int index);
-    void on_pushButton_25_clicked();
-    void on_lineEdit_search_textChanged(const QString &text);
-    void on_pushButton_refDomain_clicked();
-    void on_pushButton_14_clicked();
-    void on_pushButton_58_clicked();
+    // The toolbar and the result page (the window's by-name slots of the form
+    // forward here).
+    // "全选": checks or unchecks every row, after loading the rest when asked.
+    void checkAllRows();
+    void deleteCheckedDomains();
+    // Index 0 pauses, 1 starts the checked domains.
+    void pauseOrStartChecked(int index);
+    // Index 0 locks, 1 unlocks the checked domains.
+    void lockOrUnlockChecked(int index);
+    // Hands the checked names to the batch jobs and opens them.
+    void sendCheckedToBatchJobs();
+    // Shows the chosen group again with the new search text.
+    void applySearch(const QString &text);
+    void refreshDomains();
+    void openAddDomains();
+    void closeResultLists();
 
     // The domains whose rows are checked, from the top, with their names: what a
     // bulk action captures when it starts.

@@ -1,22 +1,22 @@
 #include "PageBase.h"
 
-#include "MainWindow2.h"
 #include "MainWindow2Form.h"
+#include "PageHost.h"
 
-PageBase::PageBase(MainWindow2 *window, MainWindow2Form *ui)
-    : QObject(window)
-    , window(window)
+PageBase::PageBase(PageHost *host, MainWindow2Form *ui)
+    : QObject(host->hostWidget())
+    , host(host)
     , ui(ui)
 { }
 
 void PageBase::showToast(const QString &text) const
 {
-    window->showToast(text);
+    host->showToast(text);
 }
 
 void PageBase::flashInvalid(QWidget *field) const
 {
-    window->flashInvalid(field);
+    host->flashInvalid(field);
 }
 
 bool PageBase::bulkActionRunning = false;

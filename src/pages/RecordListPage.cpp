@@ -13,8 +13,8 @@
 #include "IdTable.h"
 #include "IdnNames.h"
 #include "LineMenu.h"
-#include "MainWindow2.h"
 #include "MainWindow2Form.h"
+#include "PageHost.h"
 #include "PlainText.h"
 #include "RecordTable.h"
 #include "User.h"
@@ -47,8 +47,8 @@ QTableWidgetItem *headerItem(Record *rec)
 
 } // namespace
 
-RecordListPage::RecordListPage(MainWindow2 *window, MainWindow2Form *ui)
-    : PageBase(window, ui)
+RecordListPage::RecordListPage(PageHost *host, MainWindow2Form *ui)
+    : PageBase(host, ui)
     , recordRows(new IdTable(ui->tableR, this))
 {
     recordRows->setRowMaker([this](int row, int recordID) {
@@ -216,12 +216,12 @@ void RecordListPage::leaveRecordPage()
     ui->stacked_3->setCurrentWidget(ui->page_dmdm);
 }
 
-void RecordListPage::on_checkBoxR_clicked(bool checked)
+void RecordListPage::checkAllRecords(bool checked)
 {
     recordRows->setAllChecked(checked);
 }
 
-void RecordListPage::on_btnDelR_clicked()
+void RecordListPage::deleteCheckedRecords()
 {
     // The domain and the records as checked now: the question waits, and the user
     // may open another domain meanwhile.
@@ -267,7 +267,7 @@ void RecordListPage::on_btnDelR_clicked()
         if (failed.isEmpty())
             showToast(tr("批量删除成功"));
         else
-            window->domainListPage()->showResultLists(deleted, failed);
+            host->domainListPage()->showResultLists(deleted, failed);
     }
     // The page shows the domain's records as they are now; a page that moved on
     // to another domain meanwhile is left as it is.
@@ -275,7 +275,7 @@ void RecordListPage::on_btnDelR_clicked()
         reloadRecordPage();
 }
 
-void RecordListPage::on_cbRcsPause_activated(int index)
+void RecordListPage::pauseOrStartCheckedRecords(int index)
 {
     // The domain and the records as checked now; each request goes to that
     // domain, whatever the page shows by the time it is sent.
@@ -321,19 +321,19 @@ void RecordListPage::on_cbRcsPause_activated(int index)
     }
     // A failure is told in the notice; several are listed one by one.
     if (failList.size() > 1)
-        window->domainListPage()->showResultLists(okList, failList);
+        host->domainListPage()->showResultLists(okList, failList);
     else
         showToast(failure.isEmpty() ? tr("操作成功") : failure);
     if (rowsOutdated && pageDomain.domainID == domainID)
         reloadRecordPage();
 }
 
-void RecordListPage::on_pushButton_15_clicked()
+void RecordListPage::startNewRecord()
 {
     activateRowAdd();
 }
 
-void RecordListPage::on_pushButton_30_clicked()
+void RecordListPage::refreshRecords()
 {
     ui->pushButton_30->setEnabled(false);
     Domain *dm = recordPageDomain();
@@ -351,19 +351,19 @@ void RecordListPage::on_pushButton_30_clicked()
     Clock::singleShot(RefreshLockMs, this, [this]() { ui->pushButton_30->setEnabled(true); });
 }
 
-void RecordListPage::on_pushButton_31_clicked()
+void RecordListPage::backToDomains()
 {
     ui->stacked_3->setCurrentWidget(ui->page_dmdm);
 }
 
-void RecordListPage::on_pushButton_Rbat_clicked()
+void RecordListPage::sendCheckedToBatchJobs()
 {
     // The checked records as values: the batch page works on them without waiting.
     QList<Record> records;
     for (const Record *rec : checkedRecords())
         records.append(*rec);
     const Domain *dm = recordPageDomain();
-    window->batchPage()->takeRecords(dm ? dm->domains : QString(), records);
+    host->batchPage()->takeRecords(dm ? dm->domains : QString(), records);
 }
 
 using namespace RecordTable;
@@ -465,8 +465,8 @@ void setLine(QPushButton *button, const View &line)
 
 void RecordListPage::trackNameButton(QPushButton *button)
 {
-    button->installEventFilter(window);
-    window->nameButtons.append(button);
+    button->installEventFilter(host->hoverFilter());
+    host->hoverNameButtons().append(button);
 }
 
 // Takes a row's buttons out of the hover lists before the row's widgets go away.
@@ -476,10 +476,10 @@ void RecordListPage::forgetRowWidgets(int row)
         QWidget *cell = ui->tableR->cellWidget(row, column);
         if (!cell)
             continue;
-        window->nameButtons.removeAll(qobject_cast<QPushButton *>(cell));
+        host->hoverNameButtons().removeAll(qobject_cast<QPushButton *>(cell));
         for (QPushButton *button : cell->findChildren<QPushButton *>()) {
-            window->nameButtons.removeAll(button);
-            window->lineSubButtons.removeAll(button);
+            host->hoverNameButtons().removeAll(button);
+            host->hoverSubButtons().removeAll(button);
         }
     }
 }
@@ -512,7 +512,7 @@ void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm)
     QTableWidget *table = ui->tableR;
     forgetRowWidgets(row);
     const int recordID = rec->recordID;
-    const QColor background = row % 2 == 0 ? window->rowColorEven : window->rowColorOdd;
+    const QColor background = row % 2 == 0 ? host->evenRowColour() : host->oddRowColour();
     for (int column = 0; column < ColumnCount; ++column) {
         auto *item = new QTableWidgetItem;
         item->setBackground(background);
@@ -600,7 +600,7 @@ RecordTable::Editor RecordListPage::buildEditorWidgets(int row)
     forgetRowWidgets(row);
     Editor editor;
     editor.host = field(QString());
-    editor.type = window->lineMenu()->fillTypeCombo(new QComboBox, nullptr);
+    editor.type = host->lineMenu()->fillTypeCombo(new QComboBox, nullptr);
     editor.type->setStyleSheet(QString::fromUtf8(ChooserStyle));
     editor.value = field(QString());
     editor.line = new QPushButton;
@@ -666,7 +666,7 @@ void RecordListPage::activateRow(Record *rcp)
             [this, rcp, recordID]() { cancelEditedRow(rcp, recordID); });
 
     // Fetching the plan's lines may wait; the row is complete before that.
-    window->lineMenu()->attachLineMenu(editor.line, rcp);
+    host->lineMenu()->attachLineMenu(editor.line, rcp);
     if (editor.line && isShownRecord(rcp, recordID))
         setLine(editor.line, startingLine(*rcp));
 }
@@ -748,7 +748,7 @@ void RecordListPage::activateRowAdd()
 
     // A new record can only take a line of its own domain's plan.
     const Domain *dm = recordPageDomain();
-    window->lineMenu()->attachLineMenu(editor.line, nullptr, dm ? dm->nsGroupID : LineMenu::DefaultLinePlan);
+    host->lineMenu()->attachLineMenu(editor.line, nullptr, dm ? dm->nsGroupID : LineMenu::DefaultLinePlan);
 }
 
 void RecordListPage::saveNewRow(const Editor &editor)

@@ -24,7 +24,7 @@ class RecordListPage : public PageBase
     Q_OBJECT
 
 public:
-    RecordListPage(MainWindow2 *window, MainWindow2Form *ui);
+    RecordListPage(PageHost *host, MainWindow2Form *ui);
 
     // Shows dm's loaded records in tableR and switches to the record page.
     void showRecords(Domain *dm);
@@ -40,14 +40,17 @@ public:
     void activateRow(Record *rcp);
     void activateRowAdd();
 
-    // Handlers of the form's signals (MainWindow2's by-name slots forward here).
-    void on_checkBoxR_clicked(bool checked);
-    void on_btnDelR_clicked();
-    void on_cbRcsPause_activated(int index);
-    void on_pushButton_15_clicked();
-    void on_pushButton_30_clicked();
-    void on_pushButton_31_clicked();
-    void on_pushButton_Rbat_clicked();
+    // The toolbar (the window's by-name slots of the form forward here).
+    void checkAllRecords(bool checked);
+    void deleteCheckedRecords();
+    // Index 0 pauses, 1 starts the checked records.
+    void pauseOrStartCheckedRecords(int index);
+    // "添加解析": a new-record row at the top.
+    void startNewRecord();
+    void refreshRecords();
+    void backToDomains();
+    // Hands the checked records to the batch jobs.
+    void sendCheckedToBatchJobs();
 
 private:
     // A checked display row as the table shows it: the pointer it holds (not yet

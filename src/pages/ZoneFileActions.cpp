@@ -3,8 +3,8 @@
 #include "Domain.h"
 #include "EntityRef.h"
 #include "IdnNames.h"
-#include "MainWindow2.h"
 #include "MainWindow2Form.h"
+#include "PageHost.h"
 #include "Record.h"
 #include "RecordListPage.h"
 #include "User.h"
@@ -68,7 +68,7 @@ void ZoneFileActions::fail(const QString &text) const
 
 void ZoneFileActions::on_pushButton_zoneExport_clicked()
 {
-    const Domain *shown = window->recordListPage()->shownDomain();
+    const Domain *shown = host->recordListPage()->shownDomain();
     if (!shown)
         return;
     const EntityRef ref = EntityRef::toDomain(shown);
@@ -118,7 +118,7 @@ void ZoneFileActions::on_pushButton_zoneExport_clicked()
 
 void ZoneFileActions::on_pushButton_zoneImport_clicked()
 {
-    const Domain *shown = window->recordListPage()->shownDomain();
+    const Domain *shown = host->recordListPage()->shownDomain();
     if (!shown || (dialog && dialog->running()))
         return;
     const EntityRef ref = EntityRef::toDomain(shown);
@@ -170,12 +170,12 @@ void ZoneFileActions::on_pushButton_zoneImport_clicked()
     }
     if (dialog)
         dialog->close();
-    dialog = new ZoneImportDialog(ref, name, computeZonePreview(service, read), window);
+    dialog = new ZoneImportDialog(ref, name, computeZonePreview(service, read), host->hostWidget());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &ZoneImportDialog::applied, this, [this, ref] {
         Domain *dm = loadRecords(ref);
-        if (dm && window->recordListPage()->shownDomain() == dm)
-            window->recordListPage()->showRecords(dm);
+        if (dm && host->recordListPage()->shownDomain() == dm)
+            host->recordListPage()->showRecords(dm);
     });
     dialog->show();
 }
