@@ -94,6 +94,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void recordBulkPauseKeepsToItsDomain();
+    void secondBulkActionIsRefusedMeanwhile();
     void randomSequencesMatchTheModel();
 
 private:
@@ -775,6 +776,61 @@ void TestBulkModel::recordBulkPauseKeepsToItsDomain()
         const Record *loaded = EntityRef::toRecord(zone, rec.recordID).record();
         QVERIFY(loaded && loaded->state == rec.state);
     }
+}
+
+// While a bulk action runs, another one (here the domain list's, asked for from
+// inside the first one's wait) is refused with a notice and sends nothing; the
+// first one ends as it began.
+void TestBulkModel::secondBulkActionIsRefusedMeanwhile()
+{
+    QVERIFY(onRecordPage());
+    const int shownDomain = window->recordListPage()->shownDomain()->domainsID;
+    ui()->checkBoxR->click();
+    if (!ui()->checkBoxR->isChecked())
+        ui()->checkBoxR->click();
+    const QList<Record *> records = window->recordListPage()->checkedRecords();
+    QVERIFY(!records.isEmpty());
+    // A domain checked on the list, for the second action to find.
+    ui()->pushButton_31->click();
+    QCheckBox *domainCheck = checkOf(domainCell(0));
+    QVERIFY(domainCheck);
+    if (!domainCheck->isChecked())
+        domainCheck->click();
+    clickDomainName(shownDomain);
+    QVERIFY(onRecordPage());
+
+    const int mark = relay->exchanges().size();
+    QString refusal;
+    ActWhen meanwhile(
+        [this, mark] { return sentSince(mark, "/api/record/start/", "recordID", false).requests > 0; },
+        [this, &refusal] {
+            emit ui()->comboBox_8->activated(0);
+            refusal = ui()->label_msgtt->text();
+        });
+    ModalBoxHelper boxes;
+    emit ui()->cbRcsPause->activated(1);
+
+    QVERIFY(meanwhile.fired);
+    QCOMPARE(refusal, QStringLiteral("批量操作进行中，请等待其完成"));
+    QCOMPARE(sentSince(mark, "/api/domain/pause/", "domain", false).requests, 0);
+    QCOMPARE(sentSince(mark, "/api/record/start/", "recordID", false).values.size(),
+             window->recordListPage()->checkedRecords().size());
+    QCOMPARE(ui()->label_msgtt->text(), QStringLiteral("操作成功"));
+    QCOMPARE(boxes.count(), 0);
+    // Once it has ended, the list's bulk action runs.
+    ui()->pushButton_31->click();
+    const int before = relay->exchanges().size();
+    emit ui()->comboBox_8->activated(1);
+    QVERIFY(sentSince(before, "/api/domain/start/", "domain", false).requests > 0);
+    QCOMPARE(ui()->label_msgtt->text(), QStringLiteral("操作成功"));
+    // Back to the record page, unchecked, for the sequences that follow.
+    domainCheck = checkOf(domainCell(0));
+    if (domainCheck->isChecked())
+        domainCheck->click();
+    clickDomainName(shownDomain);
+    ui()->checkBoxR->click();
+    if (ui()->checkBoxR->isChecked())
+        ui()->checkBoxR->click();
 }
 
 void TestBulkModel::randomSequencesMatchTheModel()
