@@ -489,6 +489,31 @@ namespace {
 constexpr int MostFailuresInNotice = 5;
 constexpr int RefreshPauseMs = 2000;
 
+// Finds loaded domains by ID in constant time across a bulk action's waits. The
+// list may be reloaded while a request waits: a position that no longer holds
+// the ID makes the index be built again from the list as it is then.
+class LoadedDomains
+{
+public:
+    Domain *find(int domainsID)
+    {
+        // Const access: a non-const one could detach the list and move the domains.
+        const QList<Domain> &list = qAsConst(g_user.domainList);
+        int pos = positions.value(domainsID, -1);
+        if (pos < 0 || pos >= list.size() || list.at(pos).domainsID != domainsID) {
+            positions.clear();
+            positions.reserve(list.size());
+            for (int i = list.size() - 1; i >= 0; --i)
+                positions.insert(list.at(i).domainsID, i); // the first with the ID wins
+            pos = positions.value(domainsID, -1);
+        }
+        return pos < 0 ? nullptr : const_cast<Domain *>(&list.at(pos));
+    }
+
+private:
+    QHash<int, int> positions;
+};
+
 QString failureNotice(const QStringList &failures)
 {
     QString text = DomainListPage::tr("以下域名操作失败：");
@@ -645,11 +670,12 @@ void DomainListPage::pauseOrStartChecked(int index)
     if (!bulk.started())
         return;
     const bool pausing = index == 0;
+    LoadedDomains loaded;
     QStringList okList;
     QStringList failList;
     for (const CheckedDomain &item : checked) {
         const bool ok = pausing ? g_user.pauseDomain(item.name) : g_user.startDomain(item.name);
-        Domain *dm = EntityRef::toDomain(item.domainsID).domain();
+        Domain *dm = loaded.find(item.domainsID);
         if (ok) {
             okList << item.name + (pausing ? tr(" 暂停成功") : tr(" 启用成功"));
             if (dm)
@@ -675,11 +701,12 @@ void DomainListPage::lockOrUnlockChecked(int index)
     if (!bulk.started())
         return;
     const bool locking = index == 0;
+    LoadedDomains loaded;
     QStringList okList;
     QStringList failList;
     for (const CheckedDomain &item : checked) {
         const bool ok = locking ? g_user.lockDomain(item.name) : g_user.unlockDomain(item.name);
-        Domain *dm = EntityRef::toDomain(item.domainsID).domain();
+        Domain *dm = loaded.find(item.domainsID);
         if (ok) {
             okList << item.name;
             if (dm)
