@@ -74,7 +74,9 @@ bool Seed::isValid(const QString &name)
         return true;
     const int colon = name.indexOf(QLatin1Char(':'));
     const QString kind = name.left(colon);
-    if (colon < 0 || (kind != QLatin1String("large") && kind != QLatin1String("records")))
+    if (colon < 0
+        || (kind != QLatin1String("large") && kind != QLatin1String("records")
+            && kind != QLatin1String("bulk")))
         return false;
     bool ok = false;
     const int count = name.mid(colon + 1).toInt(&ok);
@@ -94,6 +96,9 @@ Seed::Credentials Seed::apply(Database &db, const QString &name)
         demoMessages(db, accountId);
     } else if (created && name.startsWith(QLatin1String("records:"))) {
         largeZone(db, accountId, name.mid(8).toInt());
+    } else if (created && name.startsWith(QLatin1String("bulk:"))) {
+        largeDomains(db, accountId, name.mid(5).toInt());
+        largeZone(db, accountId, name.mid(5).toInt());
     } else if (created) {
         largeDomains(db, accountId, name.mid(6).toInt());
     }

@@ -6,7 +6,8 @@ class Database;
 
 // Sample data: "demo" (one account with about 120 domains, groups, records, news
 // and notifications), "large:N" (the same account with N domains, for benchmarks),
-// "records:N" (the same account with one domain holding N records, for benchmarks)
+// "records:N" (the same account with one domain holding N records, for benchmarks),
+// "bulk:N" (both: N domains of one record each, and one domain of N records)
 // or "empty".
 class Seed
 {

@@ -176,39 +176,39 @@ void MainWindow2::closeEvent(QCloseEvent *event)
 
 void MainWindow2::on_checkBox_clicked()
 {
-    domainList->on_checkBox_clicked();
+    domainList->checkAllRows();
 }
 void MainWindow2::on_pushButton_delS_clicked()
 {
-    domainList->on_pushButton_delS_clicked();
+    domainList->deleteCheckedDomains();
 }
 void MainWindow2::on_comboBox_8_activated(int index)
 {
-    domainList->on_comboBox_8_activated(index);
+    domainList->pauseOrStartChecked(index);
 }
 void MainWindow2::on_comboBox_9_activated(int index)
 {
-    domainList->on_comboBox_9_activated(index);
+    domainList->lockOrUnlockChecked(index);
 }
 void MainWindow2::on_pushButton_25_clicked()
 {
-    domainList->on_pushButton_25_clicked();
+    domainList->sendCheckedToBatchJobs();
 }
 void MainWindow2::on_lineEdit_search_textChanged(const QString &text)
 {
-    domainList->on_lineEdit_search_textChanged(text);
+    domainList->applySearch(text);
 }
 void MainWindow2::on_pushButton_refDomain_clicked()
 {
-    domainList->on_pushButton_refDomain_clicked();
+    domainList->refreshDomains();
 }
 void MainWindow2::on_pushButton_14_clicked()
 {
-    domainList->on_pushButton_14_clicked();
+    domainList->openAddDomains();
 }
 void MainWindow2::on_pushButton_58_clicked()
 {
-    domainList->on_pushButton_58_clicked();
+    domainList->closeResultLists();
 }
 void MainWindow2::on_pushButton_17_clicked()
 {
@@ -228,31 +228,31 @@ void MainWindow2::on_pushButton_zdgedit_clicked()
 }
 void MainWindow2::on_checkBoxR_clicked(bool checked)
 {
-    records->on_checkBoxR_clicked(checked);
+    records->checkAllRecords(checked);
 }
 void MainWindow2::on_btnDelR_clicked()
 {
-    records->on_btnDelR_clicked();
+    records->deleteCheckedRecords();
 }
 void MainWindow2::on_cbRcsPause_activated(int index)
 {
-    records->on_cbRcsPause_activated(index);
+    records->pauseOrStartCheckedRecords(index);
 }
 void MainWindow2::on_pushButton_15_clicked()
 {
-    records->on_pushButton_15_clicked();
+    records->startNewRecord();
 }
 void MainWindow2::on_pushButton_30_clicked()
 {
-    records->on_pushButton_30_clicked();
+    records->refreshRecords();
 }
 void MainWindow2::on_pushButton_31_clicked()
 {
-    records->on_pushButton_31_clicked();
+    records->backToDomains();
 }
 void MainWindow2::on_pushButton_Rbat_clicked()
 {
-    records->on_pushButton_Rbat_clicked();
+    records->sendCheckedToBatchJobs();
 }
 void MainWindow2::on_pushButton_50_clicked()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PageHost.h"
+
 #include <QColor>
 #include <QList>
 #include <QMainWindow>
@@ -35,7 +37,7 @@ class QTime;
 // initialisation, loading domains and groups), MainWindow2Helpers.cpp (toast,
 // invalid-field flashing, the event filter and the poll). Each page is a class
 // of its own (src/pages) that owns its state and reaches the form through ui.
-class MainWindow2 : public QMainWindow
+class MainWindow2 : public QMainWindow, public PageHost
 {
     Q_OBJECT
 
@@ -93,7 +95,7 @@ public:
 
     // Shows a short notice over the page area that hides itself after a time that
     // grows with its length.
-    void showToast(const QString &text);
+    void showToast(const QString &text) override;
     // How long a notice of this text stays: 250 ms per character, at least 1 s and
     // at most 15 s.
     static int toastDuration(const QString &text);
@@ -101,7 +103,20 @@ public:
     // across midnight.
     static int toastAge(const QTime &shown, const QTime &now);
     // Flashes a red border around an input field six times, then restores its look.
-    void flashInvalid(QWidget *w);
+    void flashInvalid(QWidget *w) override;
+
+    // ---- what the pages see of the window (PageHost)
+    QWidget *hostWidget() override { return this; }
+    BusyOverlay *overlay(Overlay which) override;
+    void signOut() override;
+    bool saveLoginSettings(bool rememberPassword) override;
+    QColor evenRowColour() const override { return rowColorEven; }
+    QColor oddRowColour() const override { return rowColorOdd; }
+    QColor hoverRowColour() const override { return rowColorHover; }
+    QList<QPushButton *> &hoverNameButtons() override { return nameButtons; }
+    QList<QWidget *> &hoverSubButtons() override { return lineSubButtons; }
+    QObject *hoverFilter() override { return this; }
+    double clientVersion() const override { return versionCode; }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -191,15 +206,15 @@ public slots:
 
 public:
     // The pages, built with the form.
-    DomainListPage *domainListPage() { return built(domainList); }
-    GroupPage *groupPage() { return built(groups); }
+    DomainListPage *domainListPage() override { return built(domainList); }
+    GroupPage *groupPage() override { return built(groups); }
     GroupEditor *groupEditor() { return built(groupEdit); }
-    RecordListPage *recordListPage() { return built(records); }
+    RecordListPage *recordListPage() override { return built(records); }
     ZoneFileActions *zoneFileActions() { return built(zoneFiles); }
-    LiveCheckActions *liveCheckActions() { return built(liveChecks); }
-    AddDomainPage *addDomainPage() { return built(addDomains); }
-    BatchPage *batchPage() { return built(batch); }
-    LineMenu *lineMenu() { return built(lines); }
+    LiveCheckActions *liveCheckActions() override { return built(liveChecks); }
+    AddDomainPage *addDomainPage() override { return built(addDomains); }
+    BatchPage *batchPage() override { return built(batch); }
+    LineMenu *lineMenu() override { return built(lines); }
     MessagePage *messagePage() { return built(messages); }
     AccountPage *accountPage() { return built(account); }
 

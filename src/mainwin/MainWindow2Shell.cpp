@@ -138,3 +138,39 @@ void MainWindow2::on_pushButton_3_clicked()
     lower();
     showMinimized();
 }
+
+// ---- what the pages see of the window
+
+BusyOverlay *MainWindow2::overlay(Overlay which)
+{
+    buildForm();
+    switch (which) {
+    case Overlay::GroupMove:
+        return groupMoveOverlay;
+    case Overlay::AddDomains:
+        return addDomainsOverlay;
+    case Overlay::BatchAdd:
+        return batchAddOverlay;
+    case Overlay::BatchEdit:
+        return batchEditOverlay;
+    case Overlay::BatchDelete:
+        return batchDeleteOverlay;
+    case Overlay::Messages:
+        return messagesOverlay;
+    }
+    return nullptr;
+}
+
+void MainWindow2::signOut()
+{
+    if (g_loginWindow) {
+        g_loginWindow->show();
+        g_loginWindow->setCurrentTab(0);
+    }
+    hide();
+}
+
+bool MainWindow2::saveLoginSettings(bool rememberPassword)
+{
+    return g_loginWindow && g_loginWindow->saveLoginSettings(rememberPassword);
+}

@@ -3,10 +3,8 @@
 #include "AccountPage.h"
 
 #include "AutoStart.h"
-#include "Globals.h"
-#include "MainWindow.h"
-#include "MainWindow2.h"
 #include "MainWindow2Form.h"
+#include "PageHost.h"
 #include "QrCodePicture.h"
 #include "User.h"
 
@@ -24,8 +22,7 @@ void AccountPage::on_pushButton_21_clicked()
 
 void AccountPage::on_pushButton_34_clicked()
 {
-    if (g_loginWindow)
-        g_loginWindow->saveLoginSettings(ui->pushButton_34->isChecked());
+    host->saveLoginSettings(ui->pushButton_34->isChecked());
 }
 
 void AccountPage::on_pushButton_18_clicked()
@@ -33,11 +30,7 @@ void AccountPage::on_pushButton_18_clicked()
     if (g_user.msgbox(tr("确定注销当前账户吗?"), tr("注销确认"), 2) != 1)
         return;
     // The same windows serve the next sign-in, which initialises the pages again.
-    if (g_loginWindow) {
-        g_loginWindow->show();
-        g_loginWindow->setCurrentTab(0);
-    }
-    window->hide();
+    host->signOut();
 }
 
 void AccountPage::on_pushButton_chkV_clicked()
@@ -50,7 +43,7 @@ void AccountPage::on_pushButton_chkV_clicked()
         g_user.msgbox(g_user.lastError, QString(), 1);
         return;
     }
-    const double versionCode = window->versionCode;
+    const double versionCode = host->clientVersion();
     if (versionCode > vCode) {
         g_user.msgbox(tr("当前已是最新版本"), QString(), 1);
         return;

@@ -6,8 +6,8 @@
 #include "BusyOverlay.h"
 #include "IdnNames.h"
 #include "LiveCheckActions.h"
-#include "MainWindow2.h"
 #include "MainWindow2Form.h"
+#include "PageHost.h"
 #include "ResultList.h"
 #include "User.h"
 
@@ -77,7 +77,7 @@ void AddDomainPage::on_pushButton_50_clicked()
 
 void AddDomainPage::run(const QStringList &names)
 {
-    BusyOverlay *busy = window->addDomainsOverlay;
+    BusyOverlay *busy = host->overlay(PageHost::Overlay::AddDomains);
     ui->stackedWidget_add->setCurrentWidget(ui->page_p_add2);
     busy->begin();
     ui->pushButton_52->setEnabled(false);
@@ -143,7 +143,7 @@ void AddDomainPage::on_pushButton_addLive_clicked()
             expected.append(
                 LiveCheckActions::expectation(name, QStringLiteral("@"), QStringLiteral("NS"), ns, 0, true));
     }
-    window->liveCheckActions()->checkExpectations(tr("检查生效 - 添加域名"), expected, servers);
+    host->liveCheckActions()->checkExpectations(tr("检查生效 - 添加域名"), expected, servers);
 }
 
 void AddDomainPage::on_pushButton_51_clicked()

@@ -6,8 +6,8 @@
 #include "BatchRun.h"
 #include "BusyOverlay.h"
 #include "LiveCheckActions.h"
-#include "MainWindow2.h"
 #include "MainWindow2Form.h"
+#include "PageHost.h"
 #include "ResultList.h"
 #include "User.h"
 
@@ -24,8 +24,8 @@ int indexOf(BatchKind kind)
 
 } // namespace
 
-BatchPage::BatchPage(MainWindow2 *window, MainWindow2Form *ui)
-    : PageBase(window, ui)
+BatchPage::BatchPage(PageHost *host, MainWindow2Form *ui)
+    : PageBase(host, ui)
 { }
 
 QStringList BatchPage::readDomainList()
@@ -51,7 +51,7 @@ BatchPage::Tab &BatchPage::tab(BatchKind kind)
 {
     if (!tabsReady) {
         tabsReady = true;
-        LineMenu *lines = window->lineMenu();
+        LineMenu *lines = host->lineMenu();
         // Per tab: its row grid, the input and result pages, the new-row and back
         // buttons, the success and failure lists, and the notice for a run without rows.
         tabs[indexOf(BatchKind::Add)] = Tab { new BatchRowGrid(BatchKind::Add, ui->gridLayout_4, lines, this),
@@ -94,13 +94,13 @@ BusyOverlay *BatchPage::overlay(BatchKind kind) const
 {
     switch (kind) {
     case BatchKind::Add:
-        return window->batchAddOverlay;
+        return host->overlay(PageHost::Overlay::BatchAdd);
     case BatchKind::Edit:
-        return window->batchEditOverlay;
+        return host->overlay(PageHost::Overlay::BatchEdit);
     case BatchKind::Delete:
         break;
     }
-    return window->batchDeleteOverlay;
+    return host->overlay(PageHost::Overlay::BatchDelete);
 }
 
 BatchRowGrid *BatchPage::rows(BatchKind kind)
@@ -191,8 +191,7 @@ void BatchPage::runDomains(BatchKind kind, const QStringList &names)
 void BatchPage::checkLive(BatchKind kind)
 {
     const Tab &t = tab(kind);
-    window->liveCheckActions()->checkExpectations(tr("检查生效 - 批量作业"), t.liveExpectations,
-                                                  t.nameServers);
+    host->liveCheckActions()->checkExpectations(tr("检查生效 - 批量作业"), t.liveExpectations, t.nameServers);
 }
 
 void BatchPage::on_pushButton_batLive1_clicked()

@@ -28,7 +28,7 @@ class BatchPage : public PageBase
     Q_OBJECT
 
 public:
-    BatchPage(MainWindow2 *window, MainWindow2Form *ui);
+    BatchPage(PageHost *host, MainWindow2Form *ui);
 
     // The domain list of the batch jobs: the names typed or handed over, one per
     // line, trimmed, without empty lines and repeats; the field shows the result.

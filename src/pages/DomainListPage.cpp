@@ -8,10 +8,10 @@
 #include "EntityRef.h"
 #include "GroupPage.h"
 #include "HoverTracker.h"
+#include "IdTable.h"
 #include "IdnNames.h"
-#include "LazyTableRows.h"
-#include "MainWindow2.h"
 #include "MainWindow2Form.h"
+#include "PageHost.h"
 #include "PlainText.h"
 #include "RecordListPage.h"
 #include "User.h"
@@ -61,9 +61,6 @@ const QString DeleteIcon = QStringLiteral(":/image3/image3/a2/qietu/shanchu.png"
 
 constexpr int RowRole = Qt::UserRole + 1;
 constexpr int CellWidgetRole = Qt::UserRole + 2;
-// A row's domain ID, and its check while the row's cell widgets are not made yet.
-constexpr int DomainIDRole = Qt::UserRole + 3;
-constexpr int CheckedRole = Qt::UserRole + 4;
 constexpr int PartnerRole = Qt::UserRole + 5;
 
 // The row pictures, decoded and scaled once for all rows.
@@ -101,11 +98,6 @@ void showPauseState(QPushButton *button, int state)
     button->setIcon(scaledIcon(paused ? PausedIcon : RunningIcon, button->iconSize()));
 }
 
-QCheckBox *rowCheckBox(QWidget *cell)
-{
-    return cell ? qobject_cast<QCheckBox *>(cell->property("chk1").value<QObject *>()) : nullptr;
-}
-
 QPushButton *createCellWidget(QWidget *viewport, const QMargins &margins)
 {
     auto *cell = new QPushButton(viewport);
@@ -119,9 +111,15 @@ QPushButton *createCellWidget(QWidget *viewport, const QMargins &margins)
 
 } // namespace
 
-DomainListPage::DomainListPage(MainWindow2 *window, MainWindow2Form *ui)
-    : PageBase(window, ui)
+DomainListPage::DomainListPage(PageHost *host, MainWindow2Form *ui)
+    : PageBase(host, ui)
+    , domainRows(new IdTable(ui->tableWidget, this))
 {
+    domainRows->setRowMaker([this](int row, int domainsID) {
+        // The domain may have gone from the loaded list since the row was added.
+        if (const Domain *dm = EntityRef::toDomain(domainsID).domain())
+            makeDomainRowWidgets(row, *dm);
+    });
     // Set up while the window is hidden: on a shown table the header would be
     // styled twice, at the first build, on the way to the first rows.
     setUpDomainTable();
@@ -156,13 +154,14 @@ void DomainListPage::buildDomainTable(int groupID, bool append, int limit)
                         ui->label_domain_g_n->fontMetrics().elidedText(
                             PlainText::shortened(caption), Qt::ElideRight, ui->label_domain_g_n->width()));
 
-    QTableWidget *table = ui->tableWidget;
     if (!append) {
         ui->frame_dm->show();
         g_user.shownDomainCount = 0;
-        table->clearContents();
-        table->setRowCount(0);
-        window->nameButtons.clear();
+        // The checks of the group shown stay with their domains through a new
+        // build (after a reload, a bulk action or a search); another group starts
+        // unchecked.
+        domainRows->clear(groupID == g_user.currentGroupID);
+        host->hoverNameButtons().clear();
         g_user.nextDomainIndex = 0;
     }
     hoveredItem = nullptr;
@@ -182,9 +181,10 @@ void DomainListPage::buildDomainTable(int groupID, bool append, int limit)
     // box ticked) costs a walk over every cell widget above it at the next paint,
     // and ten thousand rows of widgets would also take most of a gigabyte.
     QVector<int> batch;
+    QVector<int> batchIDs;
     int i = g_user.nextDomainIndex;
     while (i < g_user.domainList.size()) {
-        const int firstRow = table->rowCount();
+        const int firstRow = domainRows->rowCount();
         // The first turn comes after row RowsBeforeYielding + 1, as it always has.
         const int batchLimit
             = firstRow <= RowsBeforeYielding ? RowsBeforeYielding + 2 : firstRow + RowsPerBatch;
@@ -207,9 +207,12 @@ void DomainListPage::buildDomainTable(int groupID, bool append, int limit)
             batch.append(i);
         }
         if (!batch.isEmpty()) {
-            table->setRowCount(firstRow + batch.size());
+            batchIDs.clear();
+            for (int index : qAsConst(batch))
+                batchIDs.append(g_user.domainList.at(index).domainsID);
+            domainRows->appendRows(batchIDs);
             for (int k = 0; k < batch.size(); ++k)
-                addDomainRow(firstRow + k, g_user.domainList.at(batch.at(k)));
+                addDomainRow(firstRow + k);
             domainPropertyColumn = 0;
             // Until the first paint only the rows in view get their widgets; the
             // others are made by the next batch or at the end of the build.
@@ -221,7 +224,7 @@ void DomainListPage::buildDomainTable(int groupID, bool append, int limit)
         g_user.nextDomainIndex = i;
         if (stop || i >= g_user.domainList.size())
             break;
-        if (table->rowCount() > RowsBeforeYielding) {
+        if (domainRows->rowCount() > RowsBeforeYielding) {
             QCoreApplication::processEvents();
             onlyRowsInView = false;
             if (buildGeneration != generation) {
@@ -271,7 +274,7 @@ void DomainListPage::setUpDomainTable()
     connect(bar, &QScrollBar::rangeChanged, hover, &HoverTracker::refresh);
 }
 
-void DomainListPage::addDomainRow(int row, const Domain &dm)
+void DomainListPage::addDomainRow(int row)
 {
     QTableWidget *table = ui->tableWidget;
     auto *nameItem = new QTableWidgetItem;
@@ -279,10 +282,9 @@ void DomainListPage::addDomainRow(int row, const Domain &dm)
     table->setItem(row, 0, nameItem);
     table->setItem(row, 1, stateItem);
     nameItem->setData(RowRole, row);
-    nameItem->setData(DomainIDRole, dm.domainsID);
     nameItem->setData(PartnerRole, QVariant::fromValue(stateItem));
     stateItem->setData(PartnerRole, QVariant::fromValue(nameItem));
-    const QColor &colour = row % 2 == 0 ? window->rowColorEven : window->rowColorOdd;
+    const QColor &colour = row % 2 == 0 ? host->evenRowColour() : host->oddRowColour();
     nameItem->setBackground(colour);
     stateItem->setBackground(colour);
 }
@@ -291,26 +293,7 @@ void DomainListPage::makeRowsInView()
 {
     if (domainPropertyColumn != 0)
         return;
-    if (onlyRowsInView) {
-        const LazyTableRows::Range view = LazyTableRows::inView(ui->tableWidget);
-        makeDomainRows(view.from, view.to);
-        return;
-    }
-    for (const LazyTableRows::Range &rows : LazyTableRows::due(ui->tableWidget))
-        makeDomainRows(rows.from, rows.to);
-}
-
-void DomainListPage::makeDomainRows(int from, int to)
-{
-    QTableWidget *table = ui->tableWidget;
-    for (int row = from; row <= to; ++row) {
-        QTableWidgetItem *nameItem = table->item(row, 0);
-        if (!nameItem || table->cellWidget(row, 0))
-            continue;
-        // The domain may have gone from the loaded list since the row was added.
-        if (const Domain *dm = EntityRef::toDomain(nameItem->data(DomainIDRole).toInt()).domain())
-            makeDomainRowWidgets(row, *dm, nameItem->data(CheckedRole).toBool());
-    }
+    domainRows->makeDueRows(onlyRowsInView);
 }
 
 DomainListPage::RowCells DomainListPage::createRowCells()
@@ -368,20 +351,20 @@ void DomainListPage::prepareNextRowCells()
     QMetaObject::invokeMethod(this, &DomainListPage::prepareNextRowCells, Qt::QueuedConnection);
 }
 
-void DomainListPage::makeDomainRowWidgets(int row, const Domain &dm, bool checked)
+void DomainListPage::makeDomainRowWidgets(int row, const Domain &dm)
 {
     QTableWidget *table = ui->tableWidget;
     const int domainsID = dm.domainsID;
 
     const RowCells cells = preparedRowCells.isEmpty() ? createRowCells() : preparedRowCells.takeFirst();
-    cells.check->setChecked(checked);
+    domainRows->attachCheckBox(domainsID, cells.check);
     // Names are shown in Unicode, with the ASCII form the service holds beside.
     const QString unicode = IdnNames::toUnicode(dm.domains);
     cells.name->setText(PlainText::shortened(unicode));
     cells.name->setToolTip(
         PlainText::toolTip(unicode == dm.domains ? dm.domains : unicode + QLatin1Char('\n') + dm.domains));
-    cells.name->installEventFilter(window);
-    window->nameButtons.append(cells.name);
+    cells.name->installEventFilter(host->hoverFilter());
+    host->hoverNameButtons().append(cells.name);
     connect(cells.name, &QPushButton::clicked, this, [this, domainsID]() { openDomainRecords(domainsID); });
 
     cells.stateCell->setFixedWidth(table->columnWidth(1));
@@ -411,60 +394,32 @@ QWidget *DomainListPage::domainPropertyWidget(int row) const
     return ui->tableWidget->cellWidget(row, domainPropertyColumn);
 }
 
-int DomainListPage::rowDomainID(int row) const
-{
-    const QTableWidgetItem *item = ui->tableWidget->item(row, 0);
-    if (item && item->data(DomainIDRole).isValid())
-        return item->data(DomainIDRole).toInt();
-    const QWidget *cell = domainPropertyWidget(row);
-    return cell ? cell->property("domainID").toInt() : 0;
-}
-
-bool DomainListPage::isRowChecked(int row) const
-{
-    if (const QCheckBox *check = rowCheckBox(domainPropertyWidget(row)))
-        return check->isChecked();
-    const QTableWidgetItem *item = ui->tableWidget->item(row, 0);
-    return item && item->data(CheckedRole).toBool();
-}
-
-void DomainListPage::setRowChecked(int row, bool checked)
-{
-    if (QTableWidgetItem *item = ui->tableWidget->item(row, 0); item && item->data(DomainIDRole).isValid())
-        item->setData(CheckedRole, checked);
-    if (QCheckBox *check = rowCheckBox(domainPropertyWidget(row)))
-        check->setChecked(checked);
-}
-
 void DomainListPage::updateDomainRow(Domain *dm, bool remove)
 {
     if (!dm)
         return;
-    QTableWidget *table = ui->tableWidget;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (rowDomainID(row) != dm->domainsID)
-            continue;
-        QWidget *cell = domainPropertyWidget(row);
-        if (remove) {
-            QTableWidgetItem *hovered = hoveredItem;
-            if (hovered && hovered->row() == row)
-                hoveredItem = nullptr;
-            if (cell)
-                window->nameButtons.removeAll(cell->findChild<QPushButton *>());
-            table->removeRow(row);
-            return;
-        }
-        if (!cell)
-            return; // made from the domain's state when it comes into view
-        auto *lock = qobject_cast<QPushButton *>(cell->property("btnlock").value<QObject *>());
-        auto *pause = qobject_cast<QPushButton *>(cell->property("btnPause").value<QObject *>());
-        if (lock)
-            showLockState(lock, dm->userLock);
-        if (pause) {
-            pause->setIconSize(lock ? lock->iconSize() : pause->iconSize());
-            showPauseState(pause, dm->state);
-        }
+    const int row = domainRows->rowOf(dm->domainsID);
+    if (row < 0)
         return;
+    QWidget *cell = domainPropertyWidget(row);
+    if (remove) {
+        QTableWidgetItem *hovered = hoveredItem;
+        if (hovered && hovered->row() == row)
+            hoveredItem = nullptr;
+        if (cell)
+            host->hoverNameButtons().removeAll(cell->findChild<QPushButton *>());
+        domainRows->removeRow(row);
+        return;
+    }
+    if (!cell)
+        return; // made from the domain's state when it comes into view
+    auto *lock = qobject_cast<QPushButton *>(cell->property("btnlock").value<QObject *>());
+    auto *pause = qobject_cast<QPushButton *>(cell->property("btnPause").value<QObject *>());
+    if (lock)
+        showLockState(lock, dm->userLock);
+    if (pause) {
+        pause->setIconSize(lock ? lock->iconSize() : pause->iconSize());
+        showPauseState(pause, dm->state);
     }
 }
 
@@ -478,7 +433,7 @@ void DomainListPage::paintRow(QTableWidgetItem *item, const QColor &colour)
 void DomainListPage::clearHoverHighlight()
 {
     if (QTableWidgetItem *hovered = std::exchange(hoveredItem, nullptr); hovered && hovered->row() >= 0)
-        paintRow(hovered, hovered->row() % 2 == 0 ? window->rowColorEven : window->rowColorOdd);
+        paintRow(hovered, hovered->row() % 2 == 0 ? host->evenRowColour() : host->oddRowColour());
 }
 
 void DomainListPage::updateHoverHighlight(const QPoint &globalPos)
@@ -491,11 +446,11 @@ void DomainListPage::updateHoverHighlight(const QPoint &globalPos)
     if (hovered && hovered != item) {
         const int row = hovered->row();
         if (row >= 0)
-            paintRow(hovered, row % 2 == 0 ? window->rowColorEven : window->rowColorOdd);
+            paintRow(hovered, row % 2 == 0 ? host->evenRowColour() : host->oddRowColour());
         hovered = nullptr;
     }
     if (item && item != hovered) {
-        paintRow(item, window->rowColorHover);
+        paintRow(item, host->hoverRowColour());
         hovered = item;
     }
 }
@@ -522,6 +477,31 @@ namespace {
 constexpr int MostFailuresInNotice = 5;
 constexpr int RefreshPauseMs = 2000;
 
+// Finds loaded domains by ID in constant time across a bulk action's waits. The
+// list may be reloaded while a request waits: a position that no longer holds
+// the ID makes the index be built again from the list as it is then.
+class LoadedDomains
+{
+public:
+    Domain *find(int domainsID)
+    {
+        // Const access: a non-const one could detach the list and move the domains.
+        const QList<Domain> &list = qAsConst(g_user.domainList);
+        int pos = positions.value(domainsID, -1);
+        if (pos < 0 || pos >= list.size() || list.at(pos).domainsID != domainsID) {
+            positions.clear();
+            positions.reserve(list.size());
+            for (int i = list.size() - 1; i >= 0; --i)
+                positions.insert(list.at(i).domainsID, i); // the first with the ID wins
+            pos = positions.value(domainsID, -1);
+        }
+        return pos < 0 ? nullptr : const_cast<Domain *>(&list.at(pos));
+    }
+
+private:
+    QHash<int, int> positions;
+};
+
 QString failureNotice(const QStringList &failures)
 {
     QString text = DomainListPage::tr("以下域名操作失败：");
@@ -537,11 +517,16 @@ QString failureNotice(const QStringList &failures)
 QList<DomainListPage::CheckedDomain> DomainListPage::checkedDomains() const
 {
     QList<CheckedDomain> checked;
-    for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
-        if (!isRowChecked(row))
-            continue;
-        const Domain *dm = EntityRef::toDomain(rowDomainID(row)).domain();
-        if (dm)
+    const QList<int> ids = domainRows->checkedIDs();
+    if (ids.isEmpty())
+        return checked;
+    // One pass over the loaded list, not one search per checked domain.
+    QHash<int, const Domain *> loaded;
+    loaded.reserve(g_user.domainList.size());
+    for (const Domain &dm : qAsConst(g_user.domainList))
+        loaded.insert(dm.domainsID, &dm);
+    for (int id : ids) {
+        if (const Domain *dm = loaded.value(id))
             checked.append({ dm->domainsID, dm->domains });
     }
     return checked;
@@ -568,7 +553,7 @@ void DomainListPage::openDomainRecords(int domainsID)
             record.dm = dm;
         dm->recordsStale = false;
     }
-    window->recordListPage()->showRecords(dm);
+    host->recordListPage()->showRecords(dm);
 }
 
 bool DomainListPage::refuseLockedDomain(const Domain &dm)
@@ -639,8 +624,8 @@ void DomainListPage::deleteDomainRow(int domainsID)
     if (!deleted)
         return;
     updateDomainRow(deleted, true);
-    if (window->recordListPage()->shownDomain() == deleted)
-        window->recordListPage()->forgetShownDomain();
+    if (host->recordListPage()->shownDomain() == deleted)
+        host->recordListPage()->forgetShownDomain();
     for (int i = 0; i < g_user.domainList.size(); ++i) {
         if (g_user.domainList.at(i).domainsID == domainsID) {
             g_user.domainList.removeAt(i);
@@ -651,30 +636,34 @@ void DomainListPage::deleteDomainRow(int domainsID)
 
 // ---- toolbar
 
-void DomainListPage::on_checkBox_clicked()
+void DomainListPage::checkAllRows()
 {
     if (ui->checkBox->isChecked() && ui->tableWidget->rowCount() < g_user.shownDomainCount) {
         if (g_user.msgbox(tr("当前页内容较多,是否全部加载?"), QString(), 2, tr("是"), tr("否")) == 1)
             buildDomainTable(g_user.currentGroupID, true, INT_MAX);
     }
-    const bool checked = ui->checkBox->isChecked();
-    for (int row = 0; row < ui->tableWidget->rowCount(); ++row)
-        setRowChecked(row, checked);
+    domainRows->setAllChecked(ui->checkBox->isChecked());
 }
 
-void DomainListPage::on_comboBox_8_activated(int index)
+void DomainListPage::pauseOrStartChecked(int index)
 {
+    // The set is taken now and worked through to its end, whatever the user does
+    // meanwhile.
     const QList<CheckedDomain> checked = checkedDomains();
     if (checked.isEmpty()) {
         showToast(tr("请勾选欲操作的域名"));
         return;
     }
+    const BulkAction bulk(this);
+    if (!bulk.started())
+        return;
     const bool pausing = index == 0;
+    LoadedDomains loaded;
     QStringList okList;
     QStringList failList;
     for (const CheckedDomain &item : checked) {
         const bool ok = pausing ? g_user.pauseDomain(item.name) : g_user.startDomain(item.name);
-        Domain *dm = EntityRef::toDomain(item.domainsID).domain();
+        Domain *dm = loaded.find(item.domainsID);
         if (ok) {
             okList << item.name + (pausing ? tr(" 暂停成功") : tr(" 启用成功"));
             if (dm)
@@ -689,19 +678,23 @@ void DomainListPage::on_comboBox_8_activated(int index)
     reportBulkResult(okList, failList);
 }
 
-void DomainListPage::on_comboBox_9_activated(int index)
+void DomainListPage::lockOrUnlockChecked(int index)
 {
     const QList<CheckedDomain> checked = checkedDomains();
     if (checked.isEmpty()) {
         showToast(tr("请勾选欲操作的域名"));
         return;
     }
+    const BulkAction bulk(this);
+    if (!bulk.started())
+        return;
     const bool locking = index == 0;
+    LoadedDomains loaded;
     QStringList okList;
     QStringList failList;
     for (const CheckedDomain &item : checked) {
         const bool ok = locking ? g_user.lockDomain(item.name) : g_user.unlockDomain(item.name);
-        Domain *dm = EntityRef::toDomain(item.domainsID).domain();
+        Domain *dm = loaded.find(item.domainsID);
         if (ok) {
             okList << item.name;
             if (dm)
@@ -727,7 +720,7 @@ void DomainListPage::reportBulkResult(const QStringList &okList, const QStringLi
         showResultLists(okList, failList);
 }
 
-void DomainListPage::on_pushButton_delS_clicked()
+void DomainListPage::deleteCheckedDomains()
 {
     const QList<CheckedDomain> checked = checkedDomains();
     if (checked.isEmpty()) {
@@ -741,6 +734,9 @@ void DomainListPage::on_pushButton_delS_clicked()
         names << item.name;
     }
     if (g_user.msgbox(tr("确定要删除 %1 个域名吗?").arg(checked.size()), tr("是否删除"), 2) != 1)
+        return;
+    const BulkAction bulk(this);
+    if (!bulk.started())
         return;
     QStringList errorIDs;
     if (!g_user.delDomainS(ids.join(QLatin1Char(',')), errorIDs)) {
@@ -766,7 +762,7 @@ void DomainListPage::on_pushButton_delS_clicked()
     reloadAndReselectGroup();
 }
 
-void DomainListPage::on_pushButton_25_clicked()
+void DomainListPage::sendCheckedToBatchJobs()
 {
     const QList<CheckedDomain> checked = checkedDomains();
     if (!checked.isEmpty()) {
@@ -774,18 +770,18 @@ void DomainListPage::on_pushButton_25_clicked()
         for (const CheckedDomain &item : checked)
             ui->plainTextEdit_2->appendPlainText(item.name);
     }
-    window->batchPage()->readDomainList();
+    host->batchPage()->readDomainList();
     ui->commandLinkButton_2->click();
     ui->pushButton_43->click();
 }
 
-void DomainListPage::on_lineEdit_search_textChanged(const QString &)
+void DomainListPage::applySearch(const QString &)
 {
     if (QAbstractButton *checked = ui->buttonGroup_groups->checkedButton())
         checked->click();
 }
 
-void DomainListPage::on_pushButton_refDomain_clicked()
+void DomainListPage::refreshDomains()
 {
     ui->pushButton_refDomain->setEnabled(false);
     g_user.needDomainReload = true;
@@ -796,9 +792,9 @@ void DomainListPage::on_pushButton_refDomain_clicked()
     Clock::singleShot(RefreshPauseMs, this, [this]() { ui->pushButton_refDomain->setEnabled(true); });
 }
 
-void DomainListPage::on_pushButton_14_clicked()
+void DomainListPage::openAddDomains()
 {
-    window->addDomainPage()->open();
+    host->addDomainPage()->open();
 }
 
 // ---- result page
@@ -812,7 +808,7 @@ void DomainListPage::showResultLists(const QStringList &okList, const QStringLis
     ui->textEdit_fail->append(failList.join(QLatin1Char('\n')));
 }
 
-void DomainListPage::on_pushButton_58_clicked()
+void DomainListPage::closeResultLists()
 {
     ui->stackedWidget->setCurrentWidget(ui->page_domain);
 }
@@ -851,9 +847,9 @@ void DomainListPage::reloadForReselect(int groupID)
         g_user.needGroupReload = false;
         g_user.getGroup();
     }
-    window->groupPage()->RFdmFinish();
+    host->groupPage()->RFdmFinish();
 
-    QPushButton *groupButton = groupID >= 0 ? window->groupPage()->groupButton(groupID) : nullptr;
+    QPushButton *groupButton = groupID >= 0 ? host->groupPage()->groupButton(groupID) : nullptr;
     if (groupButton) {
         groupButton->click();
     } else if (domainsReloaded) {

@@ -8,6 +8,7 @@
 
 struct Domain;
 class HoverTracker;
+class IdTable;
 class QPoint;
 class QCheckBox;
 class QColor;
@@ -26,7 +27,7 @@ class DomainListPage : public PageBase
     Q_OBJECT
 
 public:
-    DomainListPage(MainWindow2 *window, MainWindow2Form *ui);
+    DomainListPage(PageHost *host, MainWindow2Form *ui);
 
     // Shows the domains of a group (0: all) that match the search: a first build
     // from the top, or appended rows up to `limit`.
@@ -44,18 +45,25 @@ public:
     void prepareRowCells();
     bool isPreparingRowCells() const { return preparingRowCells; }
 
-    // Handlers of the form's signals (MainWindow2's by-name slots forward here).
-    void on_checkBox_clicked();
-    void on_pushButton_delS_clicked();
-    void on_comboBox_8_activated(int index);
-    void on_comboBox_9_activated(int index);
-    void on_pushButton_25_clicked();
-    void on_lineEdit_search_textChanged(const QString &text);
-    void on_pushButton_refDomain_clicked();
-    void on_pushButton_14_clicked();
-    void on_pushButton_58_clicked();
+    // The toolbar and the result page (the window's by-name slots of the form
+    // forward here).
+    // "全选": checks or unchecks every row, after loading the rest when asked.
+    void checkAllRows();
+    void deleteCheckedDomains();
+    // Index 0 pauses, 1 starts the checked domains.
+    void pauseOrStartChecked(int index);
+    // Index 0 locks, 1 unlocks the checked domains.
+    void lockOrUnlockChecked(int index);
+    // Hands the checked names to the batch jobs and opens them.
+    void sendCheckedToBatchJobs();
+    // Shows the chosen group again with the new search text.
+    void applySearch(const QString &text);
+    void refreshDomains();
+    void openAddDomains();
+    void closeResultLists();
 
-    // The domains whose rows are checked, from the top, with their names.
+    // The domains whose rows are checked, from the top, with their names: what a
+    // bulk action captures when it starts.
     struct CheckedDomain
     {
         int domainsID = 0;
@@ -67,10 +75,9 @@ public:
 
 private:
     void setUpDomainTable();
-    void addDomainRow(int row, const Domain &dm);
+    void addDomainRow(int row);
     void makeRowsInView();
-    void makeDomainRows(int from, int to);
-    void makeDomainRowWidgets(int row, const Domain &dm, bool checked);
+    void makeDomainRowWidgets(int row, const Domain &dm);
 
     // A row's cell widgets, hidden in the viewport until a row takes them.
     struct RowCells
@@ -86,9 +93,6 @@ private:
     RowCells createRowCells();
     void prepareNextRowCells();
     QWidget *domainPropertyWidget(int row) const;
-    int rowDomainID(int row) const;
-    bool isRowChecked(int row) const;
-    void setRowChecked(int row, bool checked);
     int countMatchingDomains(int groupID) const;
     void paintRow(QTableWidgetItem *item, const QColor &colour);
     void updateHoverHighlight(const QPoint &globalPos);
@@ -100,6 +104,8 @@ private:
     bool refuseLockedDomain(const Domain &dm);
     void reloadForReselect(int groupID);
 
+    // The table's rows by domain ID, their checks and their lazy widgets.
+    IdTable *domainRows = nullptr;
     // Raised by every build. A build that yielded to the event loop and finds the
     // number changed when it resumes was overtaken by a newer one and stops
     // without touching the table. Builds nest like calls, so the newer build has

@@ -11,8 +11,8 @@
 #include "DomainListPage.h"
 #include "EntityRef.h"
 #include "GroupPage.h"
-#include "MainWindow2.h"
 #include "MainWindow2Form.h"
+#include "PageHost.h"
 #include "User.h"
 
 #include <QHBoxLayout>

@@ -5,8 +5,8 @@
 #include "BusyOverlay.h"
 #include "DomainListPage.h"
 #include "EntityRef.h"
-#include "MainWindow2.h"
 #include "MainWindow2Form.h"
+#include "PageHost.h"
 #include "User.h"
 
 #include <QPushButton>
@@ -81,7 +81,7 @@ QPushButton *GroupPage::createGroupButton(const Group &group)
     button->setChecked(groupID == g_user.currentGroupID);
     connect(button, &QPushButton::clicked, this, [this, groupID]() {
         g_user.currentGroupID = groupID;
-        window->domainListPage()->buildDomainTable(groupID, false, 0);
+        host->domainListPage()->buildDomainTable(groupID, false, 0);
     });
     return button;
 }
@@ -99,7 +99,7 @@ void GroupPage::fillGroupChooser()
 void GroupPage::on_pushButton_17_clicked()
 {
     g_user.currentGroupID = 0;
-    window->domainListPage()->buildDomainTable(0, false, 0);
+    host->domainListPage()->buildDomainTable(0, false, 0);
 }
 
 void GroupPage::on_comboBox_group_activated(int index)
@@ -113,12 +113,15 @@ void GroupPage::on_comboBox_group_activated(int index)
 
 void GroupPage::moveCheckedDomains(int groupID)
 {
-    const QList<DomainListPage::CheckedDomain> checked = window->domainListPage()->checkedDomains();
+    const QList<DomainListPage::CheckedDomain> checked = host->domainListPage()->checkedDomains();
     if (checked.isEmpty()) {
         showToast(tr("请勾选欲更改分组的域名"));
         return;
     }
-    BusyOverlay *overlay = window->groupMoveOverlay;
+    const BulkAction bulk(this);
+    if (!bulk.started())
+        return;
+    BusyOverlay *overlay = host->overlay(PageHost::Overlay::GroupMove);
     overlay->begin();
     overlay->placeOver(QRect(QPoint(0, 0), ui->page_domain->size()));
 
@@ -142,12 +145,12 @@ void GroupPage::moveCheckedDomains(int groupID)
     }
     overlay->end();
 
-    window->domainListPage()->reportBulkResult(okList, failList);
+    host->domainListPage()->reportBulkResult(okList, failList);
     if (!okList.isEmpty()) {
         g_user.needDomainReload = true;
         g_user.needGroupReload = true;
         ui->frame_dm->show();
-        window->domainListPage()->reloadAndReselectGroup();
+        host->domainListPage()->reloadAndReselectGroup();
         ui->frame_dm->hide();
     }
 }

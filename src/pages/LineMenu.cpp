@@ -3,9 +3,9 @@
 #include "LineMenu.h"
 
 #include "EntityRef.h"
-#include "MainWindow2.h"
 #include "MainWindow2Form.h"
 #include "MyMenu.h"
+#include "PageHost.h"
 #include "RecordTable.h"
 #include "User.h"
 
@@ -80,9 +80,9 @@ void coverHeading(QMenu *menu, QAction *entry, const QString &name)
 
 } // namespace
 
-LineMenu::LineMenu(MainWindow2 *window)
-    : QObject(window)
-    , window(window)
+LineMenu::LineMenu(PageHost *host)
+    : QObject(host->hostWidget())
+    , host(host)
 { }
 
 QComboBox *LineMenu::fillTypeCombo(QComboBox *combo, QLineEdit *mxField)
@@ -184,8 +184,8 @@ void LineMenu::attachSubLines(QMenu *menu, QAction *entry, const View &line, QPu
         grid->addWidget(subButton, j / SubLinesPerRow, j % SubLinesPerRow);
         subButton->show();
         subButton->setFixedHeight(subButton->fontMetrics().ascent());
-        subButton->installEventFilter(window);
-        window->lineSubButtons.append(subButton);
+        subButton->installEventFilter(host->hoverFilter());
+        host->hoverSubButtons().append(subButton);
         connect(subButton, &QPushButton::clicked, menu, [target, menu, subButton, subLine]() {
             chooseLine(target, subButton->text(), subLine);
             menu->close();

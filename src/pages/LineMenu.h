@@ -5,7 +5,7 @@
 
 struct Record;
 struct View;
-class MainWindow2;
+class PageHost;
 class QAction;
 class QComboBox;
 class QLineEdit;
@@ -23,7 +23,7 @@ public:
     // The plan whose lines a line menu offers when it belongs to no record.
     static constexpr int DefaultLinePlan = 400;
 
-    explicit LineMenu(MainWindow2 *window);
+    explicit LineMenu(PageHost *host);
 
     // Fills a record-type chooser; with an MX field, links the field to the type.
     QComboBox *fillTypeCombo(QComboBox *combo, QLineEdit *mxField);
@@ -36,5 +36,5 @@ public:
 private:
     void attachSubLines(QMenu *menu, QAction *entry, const View &line, QPushButton *button);
 
-    MainWindow2 *const window;
+    PageHost *const host;
 };

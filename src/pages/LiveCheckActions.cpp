@@ -3,7 +3,7 @@
 #include "Domain.h"
 #include "IdnNames.h"
 #include "LiveCheckDialog.h"
-#include "MainWindow2.h"
+#include "PageHost.h"
 #include "RecordListPage.h"
 #include "User.h"
 
@@ -84,7 +84,7 @@ void LiveCheckActions::checkExpectations(const QString &title, const QList<LiveC
         showToast(tr("没有需要检查的记录"));
         return;
     }
-    auto *dialog = new LiveCheckDialog(title, window);
+    auto *dialog = new LiveCheckDialog(title, host->hostWidget());
     lastDialog = dialog;
     dialog->show();
     dialog->start(records, nameServers);
@@ -92,7 +92,7 @@ void LiveCheckActions::checkExpectations(const QString &title, const QList<LiveC
 
 void LiveCheckActions::on_pushButton_liveCheck_clicked()
 {
-    const Domain *dm = window->recordListPage()->shownDomain();
+    const Domain *dm = host->recordListPage()->shownDomain();
     if (!dm)
         return;
     QList<const Record *> shown;

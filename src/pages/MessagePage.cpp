@@ -4,8 +4,8 @@
 
 #include "BusyOverlay.h"
 #include "Clock.h"
-#include "MainWindow2.h"
 #include "MainWindow2Form.h"
+#include "PageHost.h"
 #include "RemoteContentGate.h"
 #include "User.h"
 
@@ -56,8 +56,8 @@ QString buttonText(const QString &text)
 
 } // namespace
 
-MessagePage::MessagePage(MainWindow2 *window, MainWindow2Form *ui)
-    : PageBase(window, ui)
+MessagePage::MessagePage(PageHost *host, MainWindow2Form *ui)
+    : PageBase(host, ui)
 {
     for (QGridLayout *layout : { ui->gridLayout_7, ui->gridLayout_8, ui->gridLayout_9, ui->gridLayout_10 })
         lists.insert(layout, RowList());
@@ -262,7 +262,7 @@ void MessagePage::on_pushButton_44_clicked()
 
 void MessagePage::prepareBusyFrame()
 {
-    BusyOverlay *overlay = window->messagesOverlay;
+    BusyOverlay *overlay = host->overlay(PageHost::Overlay::Messages);
     overlay->frame()->show();
     if (busyFramePlaced)
         return;
@@ -358,7 +358,7 @@ void MessagePage::buildMsgList(QGridLayout *layout, const QList<MsgKey> &message
     const int n = messages.size();
     int row = 0;
     for (int u = 0; u < n; ++u) {
-        window->messagesOverlay->setProgress(QStringLiteral("%1/%2").arg(u + 1).arg(n));
+        host->overlay(PageHost::Overlay::Messages)->setProgress(QStringLiteral("%1/%2").arg(u + 1).arg(n));
         const DMsg *msg = findMessage(messages.at(u));
         if (msg)
             addRow(layout, rows, row++, *msg, checkable);
@@ -368,7 +368,7 @@ void MessagePage::buildMsgList(QGridLayout *layout, const QList<MsgKey> &message
     rows.spacer = new QSpacerItem(1, 1, QSizePolicy::Minimum, QSizePolicy::Expanding);
     layout->addItem(rows.spacer, row, 0);
 
-    QFrame *frame = window->messagesOverlay->frame();
+    QFrame *frame = host->overlay(PageHost::Overlay::Messages)->frame();
     Clock::singleShot(BusyFrameHideMs, frame, [frame]() { frame->hide(); });
 }
 
@@ -412,8 +412,8 @@ void MessagePage::addRow(QGridLayout *layout, RowList &rows, int row, const DMsg
 
 void MessagePage::clearMsgList(QGridLayout *layout)
 {
-    window->messagesOverlay->setProgress(QStringLiteral("Loading..."));
-    window->messagesOverlay->frame()->show();
+    host->overlay(PageHost::Overlay::Messages)->setProgress(QStringLiteral("Loading..."));
+    host->overlay(PageHost::Overlay::Messages)->frame()->show();
     takeRows(layout, lists[layout]);
 }
 

@@ -29,7 +29,7 @@ class MessagePage : public PageBase
     Q_OBJECT
 
 public:
-    MessagePage(MainWindow2 *window, MainWindow2Form *ui);
+    MessagePage(PageHost *host, MainWindow2Form *ui);
 
     // Row bookkeeping: the dynamic properties of a row's check box.
     static const char *const MessageIdProperty; // "msgID"

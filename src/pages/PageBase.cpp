@@ -1,20 +1,38 @@
 #include "PageBase.h"
 
-#include "MainWindow2.h"
 #include "MainWindow2Form.h"
+#include "PageHost.h"
 
-PageBase::PageBase(MainWindow2 *window, MainWindow2Form *ui)
-    : QObject(window)
-    , window(window)
+PageBase::PageBase(PageHost *host, MainWindow2Form *ui)
+    : QObject(host->hostWidget())
+    , host(host)
     , ui(ui)
 { }
 
 void PageBase::showToast(const QString &text) const
 {
-    window->showToast(text);
+    host->showToast(text);
 }
 
 void PageBase::flashInvalid(QWidget *field) const
 {
-    window->flashInvalid(field);
+    host->flashInvalid(field);
+}
+
+bool PageBase::bulkActionRunning = false;
+
+PageBase::BulkAction::BulkAction(const PageBase *page)
+{
+    if (bulkActionRunning) {
+        page->showToast(PageBase::tr("批量操作进行中，请等待其完成"));
+        return;
+    }
+    bulkActionRunning = true;
+    owns = true;
+}
+
+PageBase::BulkAction::~BulkAction()
+{
+    if (owns)
+        bulkActionRunning = false;
 }

@@ -10,12 +10,12 @@
 #include "Clock.h"
 #include "DomainListPage.h"
 #include "EntityRef.h"
+#include "IdTable.h"
 #include "IdnNames.h"
-#include "LazyTableRows.h"
 #include "LineMenu.h"
 #include "LiveCheckActions.h"
-#include "MainWindow2.h"
 #include "MainWindow2Form.h"
+#include "PageHost.h"
 #include "PlainText.h"
 #include "RecordTable.h"
 #include "User.h"
@@ -30,64 +30,68 @@ using namespace RecordTable;
 namespace {
 
 constexpr int RefreshLockMs = 2000;
+// The state the service gives a paused record.
+constexpr int PausedState = 2;
 const char *const HeaderStyle
     = "border:none;border-bottom:1px solid #E1E1E1;font:bold 14px \"黑体\";color:#292929";
 
-// A checked display row as the table shows it: the pointer it holds (not yet
-// checked against the live list), the record's ID and the host it shows.
-struct CheckedRow
+// The vertical header item of a record's row: the record, its ID beside the
+// pointer, and the host the row shows (also before its widgets are made).
+QTableWidgetItem *headerItem(Record *rec)
 {
-    Record *rec = nullptr;
-    int recordID = 0;
-    QString host;
-};
-
-QCheckBox *rowCheckBox(const QWidget *cell)
-{
-    return cell ? qobject_cast<QCheckBox *>(cell->property(CheckBoxProperty).value<QObject *>()) : nullptr;
-}
-
-QList<CheckedRow> checkedRows(const QTableWidget *table, int propertyColumn)
-{
-    QList<CheckedRow> rows;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QWidget *cell = table->cellWidget(row, propertyColumn);
-        const QTableWidgetItem *header = table->verticalHeaderItem(row);
-        if (!cell) {
-            // A row not made yet: its check and host are kept as data.
-            auto *rec = header ? header->data(RecordRole).value<Record *>() : nullptr;
-            if (rec && header->data(CheckedRole).toBool())
-                rows.append(
-                    { rec, header->data(RecordIDRole).toInt(), header->data(HostTextRole).toString() });
-            continue;
-        }
-        const QCheckBox *check = rowCheckBox(cell);
-        auto *rec = cell->property(RecordProperty).value<Record *>();
-        if (!check || !check->isChecked() || !rec || !header)
-            continue;
-        const auto *hostButton
-            = qobject_cast<QPushButton *>(cell->property(HostButtonProperty).value<QObject *>());
-        rows.append({ rec, header->data(RecordIDRole).toInt(), hostButton ? hostButton->text() : QString() });
-    }
-    return rows;
+    auto *item = new QTableWidgetItem;
+    item->setData(RecordRole, QVariant::fromValue(rec));
+    item->setData(RecordIDRole, rec->recordID);
+    item->setData(HostTextRole, PlainText::shortened(IdnNames::toUnicode(rec->record)));
+    return item;
 }
 
 } // namespace
+
+RecordListPage::RecordListPage(PageHost *host, MainWindow2Form *ui)
+    : PageBase(host, ui)
+    , recordRows(new IdTable(ui->tableR, this))
+{
+    recordRows->setRowMaker([this](int row, int recordID) {
+        Domain *dm = recordPageDomain();
+        const QTableWidgetItem *header = this->ui->tableR->verticalHeaderItem(row);
+        auto *rec = header ? header->data(RecordRole).value<Record *>() : nullptr;
+        if (rec && holdsRecord(dm, rec, recordID))
+            buildDisplayRow(row, rec, dm);
+    });
+    QScrollBar *bar = ui->tableR->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &RecordListPage::makeRowsInView);
+    connect(bar, &QScrollBar::rangeChanged, this, &RecordListPage::makeRowsInView);
+}
+
+// The checked display rows, from the top: editing rows are skipped.
+QList<RecordListPage::CheckedRow> RecordListPage::checkedRows() const
+{
+    const QTableWidget *table = ui->tableR;
+    QList<CheckedRow> found;
+    for (int recordID : recordRows->checkedIDs()) {
+        const int row = recordRows->rowOf(recordID);
+        const QWidget *cell = table->cellWidget(row, recordPropertyColumn);
+        if (cell && !cell->property(RecordProperty).isValid())
+            continue;
+        const QTableWidgetItem *header = table->verticalHeaderItem(row);
+        auto *rec = header ? header->data(RecordRole).value<Record *>() : nullptr;
+        if (rec)
+            found.append({ rec, recordID, header->data(HostTextRole).toString() });
+    }
+    return found;
+}
 
 bool RecordListPage::holdsRecord(const Domain *dm, const Record *rec, int recordID)
 {
     return dm && rec && EntityRef::toRecord(dm->domainsID, recordID).record() == rec;
 }
 
-int RecordListPage::recordRowOf(const Record *rec) const
+int RecordListPage::recordRowOf(const Record *rec, int recordID) const
 {
-    const QTableWidget *table = ui->tableR;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem *header = table->verticalHeaderItem(row);
-        if (header && header->data(RecordRole).value<Record *>() == rec)
-            return row;
-    }
-    return -1;
+    const int row = recordRows->rowOf(recordID);
+    const QTableWidgetItem *header = row >= 0 ? ui->tableR->verticalHeaderItem(row) : nullptr;
+    return header && header->data(RecordRole).value<Record *>() == rec ? row : -1;
 }
 
 // A record a handler held is still the one the table shows when it is an element
@@ -103,6 +107,8 @@ void RecordListPage::showRecords(Domain *dm)
 {
     if (!dm)
         return;
+    // The checks stay with their records while the page shows the same domain.
+    const bool sameDomain = pageDomain.domainID == dm->domainsID;
     pageDomain = EntityRef::toDomain(dm);
 
     QLabel *title = ui->label_domain;
@@ -120,8 +126,7 @@ void RecordListPage::showRecords(Domain *dm)
     QTableWidget *table = ui->tableR;
     for (int row = 0; row < table->rowCount(); ++row)
         forgetRowWidgets(row);
-    table->clearContents();
-    table->setRowCount(0);
+    recordRows->clear(sameDomain);
     table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(RowHeight);
     QHeaderView *header = table->horizontalHeader();
@@ -150,24 +155,20 @@ void RecordListPage::showRecords(Domain *dm)
     QWidget *viewport = table->viewport();
     const bool viewportShown = !viewport->isHidden();
     viewport->hide();
-    table->setRowCount(count);
     recordPropertyColumn = Host;
     // Const access: a non-const walk could detach the list and move the records.
     const QList<Record> &records = qAsConst(dm->records);
+    QVector<int> ids;
+    ids.reserve(count);
+    for (const Record &rec : records)
+        ids.append(rec.recordID);
+    recordRows->appendRows(ids);
+    recordRows->forgetChecksNotShown();
     for (int row = 0; row < count; ++row) {
         auto *rec = const_cast<Record *>(&records.at(row));
-        auto *item = new QTableWidgetItem;
-        item->setData(RecordRole, QVariant::fromValue(rec));
-        item->setData(RecordIDRole, rec->recordID);
-        item->setData(HostTextRole, PlainText::shortened(rec->record));
-        table->setVerticalHeaderItem(row, item);
+        table->setVerticalHeaderItem(row, headerItem(rec));
         rec->row = row;
         rec->view = g_user.getVID2V(&dm->taocan, rec->viewID);
-    }
-    if (!makesRowsOnScroll) {
-        makesRowsOnScroll = true;
-        connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, &RecordListPage::makeRowsInView);
-        connect(table->verticalScrollBar(), &QScrollBar::rangeChanged, this, &RecordListPage::makeRowsInView);
     }
     makeRowsInView();
     table->doItemsLayout();
@@ -178,26 +179,14 @@ void RecordListPage::showRecords(Domain *dm)
 // beyond) that have none yet.
 void RecordListPage::makeRowsInView()
 {
-    QTableWidget *table = ui->tableR;
-    Domain *dm = recordPageDomain();
-    if (!dm)
-        return;
-    for (const LazyTableRows::Range &rows : LazyTableRows::due(table)) {
-        for (int row = rows.from; row <= rows.to; ++row) {
-            if (table->cellWidget(row, Host))
-                continue;
-            const QTableWidgetItem *header = table->verticalHeaderItem(row);
-            auto *rec = header ? header->data(RecordRole).value<Record *>() : nullptr;
-            if (rec && holdsRecord(dm, rec, header->data(RecordIDRole).toInt()))
-                buildDisplayRow(row, rec, dm, header->data(CheckedRole).toBool());
-        }
-    }
+    if (recordPageDomain())
+        recordRows->makeDueRows();
 }
 
 QList<Record *> RecordListPage::checkedRecords() const
 {
     QList<Record *> records;
-    for (const CheckedRow &row : checkedRows(ui->tableR, recordPropertyColumn)) {
+    for (const CheckedRow &row : checkedRows()) {
         if (isShownRecord(row.rec, row.recordID))
             records.append(row.rec);
     }
@@ -228,20 +217,17 @@ void RecordListPage::leaveRecordPage()
     ui->stacked_3->setCurrentWidget(ui->page_dmdm);
 }
 
-void RecordListPage::on_checkBoxR_clicked(bool checked)
+void RecordListPage::checkAllRecords(bool checked)
 {
-    QTableWidget *table = ui->tableR;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (QTableWidgetItem *header = table->verticalHeaderItem(row))
-            header->setData(CheckedRole, checked);
-        if (QCheckBox *check = rowCheckBox(table->cellWidget(row, recordPropertyColumn)))
-            check->setChecked(checked);
-    }
+    recordRows->setAllChecked(checked);
 }
 
-void RecordListPage::on_btnDelR_clicked()
+void RecordListPage::deleteCheckedRecords()
 {
-    const QList<CheckedRow> rows = checkedRows(ui->tableR, recordPropertyColumn);
+    // The domain and the records as checked now: the question waits, and the user
+    // may open another domain meanwhile.
+    const int domainID = pageDomain.domainID;
+    const QList<CheckedRow> rows = checkedRows();
     if (rows.isEmpty()) {
         showToast(tr("请勾选欲删除的主机记录"));
         return;
@@ -252,14 +238,17 @@ void RecordListPage::on_btnDelR_clicked()
     if (g_user.msgbox(tr("确定要删除 ") + QString::number(rows.size()) + tr(" 个记录吗?"), tr("是否删除"), 2)
         != 1)
         return;
-    Domain *dm = recordPageDomain();
+    const BulkAction bulk(this);
+    if (!bulk.started())
+        return;
+    Domain *dm = EntityRef::toDomain(domainID).domain();
     if (!dm) {
-        leaveRecordPage();
+        if (!recordPageDomain())
+            leaveRecordPage();
         return;
     }
 
     const QHash<QString, LiveCheck::Record> gone = deletedExpectations(*dm, ids);
-    const int domainID = dm->domainsID;
     QStringList errlist;
     QStringList msglist;
     if (!g_user.delRecordS(dm, ids.join(QLatin1Char(',')), errlist, msglist)) {
@@ -275,56 +264,80 @@ void RecordListPage::on_btnDelR_clicked()
             if (k < 0) {
                 deleted.append(rows.at(i).host);
                 if (gone.contains(ids.at(i)))
-                    window->liveCheckActions()->noteDeleted(domainID, gone.value(ids.at(i)));
+                    host->liveCheckActions()->noteDeleted(domainID, gone.value(ids.at(i)));
             } else
                 failed.append(rows.at(i).host + QLatin1Char(':') + msglist.value(k));
         }
         if (failed.isEmpty())
             showToast(tr("批量删除成功"));
         else
-            window->domainListPage()->showResultLists(deleted, failed);
+            host->domainListPage()->showResultLists(deleted, failed);
     }
-    reloadRecordPage();
+    // The page shows the domain's records as they are now; a page that moved on
+    // to another domain meanwhile is left as it is.
+    if (pageDomain.domainID == domainID)
+        reloadRecordPage();
 }
 
-void RecordListPage::on_cbRcsPause_activated(int index)
+void RecordListPage::pauseOrStartCheckedRecords(int index)
 {
-    const QList<CheckedRow> rows = checkedRows(ui->tableR, recordPropertyColumn);
+    // The domain and the records as checked now; each request goes to that
+    // domain, whatever the page shows by the time it is sent.
+    const int domainID = pageDomain.domainID;
+    const QList<CheckedRow> rows = checkedRows();
     if (rows.isEmpty()) {
         showToast(tr("请勾选欲操作的主机记录"));
         return;
     }
+    const BulkAction bulk(this);
+    if (!bulk.started())
+        return;
     const bool pause = index == 0;
+    const int newState = pause ? PausedState : 0;
+    QStringList okList;
+    QStringList failList;
     QString failure;
     bool rowsOutdated = false;
     for (const CheckedRow &row : rows) {
-        Domain *dm = recordPageDomain();
-        if (!dm) {
-            leaveRecordPage();
-            return;
-        }
-        const bool ok = pause ? g_user.pauseRecord(dm, row.recordID) : g_user.startRecord(dm, row.recordID);
-        if (!ok)
-            failure = g_user.lastError;
-        if (!isShownRecord(row.rec, row.recordID)) {
-            rowsOutdated = true;
-            continue;
+        Domain *dm = EntityRef::toDomain(domainID).domain();
+        bool ok = false;
+        if (dm) {
+            ok = pause ? g_user.pauseRecord(dm, row.recordID) : g_user.startRecord(dm, row.recordID);
+            if (!ok)
+                failure = g_user.lastError;
+        } else {
+            // The domain went from the loaded list; its records are not sent.
+            failure = tr("域名不存在");
         }
         if (ok)
-            row.rec->state = pause ? 2 : 0;
-        showRecordRow(row.rec);
+            okList.append(row.host);
+        else
+            failList.append(row.host + QLatin1Char(':') + failure);
+        // The loaded record takes its new state, shown or not.
+        if (Record *rec = EntityRef::toRecord(domainID, row.recordID).record(); rec && ok)
+            rec->state = newState;
+        if (pageDomain.domainID != domainID)
+            continue;
+        if (isShownRecord(row.rec, row.recordID))
+            showRecordRow(row.rec);
+        else
+            rowsOutdated = true;
     }
-    showToast(failure.isEmpty() ? tr("操作成功") : failure);
-    if (rowsOutdated)
+    // A failure is told in the notice; several are listed one by one.
+    if (failList.size() > 1)
+        host->domainListPage()->showResultLists(okList, failList);
+    else
+        showToast(failure.isEmpty() ? tr("操作成功") : failure);
+    if (rowsOutdated && pageDomain.domainID == domainID)
         reloadRecordPage();
 }
 
-void RecordListPage::on_pushButton_15_clicked()
+void RecordListPage::startNewRecord()
 {
     activateRowAdd();
 }
 
-void RecordListPage::on_pushButton_30_clicked()
+void RecordListPage::refreshRecords()
 {
     ui->pushButton_30->setEnabled(false);
     Domain *dm = recordPageDomain();
@@ -342,19 +355,19 @@ void RecordListPage::on_pushButton_30_clicked()
     Clock::singleShot(RefreshLockMs, this, [this]() { ui->pushButton_30->setEnabled(true); });
 }
 
-void RecordListPage::on_pushButton_31_clicked()
+void RecordListPage::backToDomains()
 {
     ui->stacked_3->setCurrentWidget(ui->page_dmdm);
 }
 
-void RecordListPage::on_pushButton_Rbat_clicked()
+void RecordListPage::sendCheckedToBatchJobs()
 {
     // The checked records as values: the batch page works on them without waiting.
     QList<Record> records;
     for (const Record *rec : checkedRecords())
         records.append(*rec);
     const Domain *dm = recordPageDomain();
-    window->batchPage()->takeRecords(dm ? dm->domains : QString(), records);
+    host->batchPage()->takeRecords(dm ? dm->domains : QString(), records);
 }
 
 using namespace RecordTable;
@@ -383,8 +396,6 @@ const QString LiveCheckIcon = QStringLiteral(":/image3/image3/a2/qietu/jiancha.p
 constexpr int IconSide = 16;
 constexpr int CheckBoxWidth = 20;
 const QSize EditButtonSize(40, 28);
-// The state the service gives a paused record.
-constexpr int PausedState = 2;
 
 QPushButton *cellButton(const QString &text, const char *style)
 {
@@ -459,8 +470,8 @@ void setLine(QPushButton *button, const View &line)
 
 void RecordListPage::trackNameButton(QPushButton *button)
 {
-    button->installEventFilter(window);
-    window->nameButtons.append(button);
+    button->installEventFilter(host->hoverFilter());
+    host->hoverNameButtons().append(button);
 }
 
 // Takes a row's buttons out of the hover lists before the row's widgets go away.
@@ -470,10 +481,10 @@ void RecordListPage::forgetRowWidgets(int row)
         QWidget *cell = ui->tableR->cellWidget(row, column);
         if (!cell)
             continue;
-        window->nameButtons.removeAll(qobject_cast<QPushButton *>(cell));
+        host->hoverNameButtons().removeAll(qobject_cast<QPushButton *>(cell));
         for (QPushButton *button : cell->findChildren<QPushButton *>()) {
-            window->nameButtons.removeAll(button);
-            window->lineSubButtons.removeAll(button);
+            host->hoverNameButtons().removeAll(button);
+            host->hoverSubButtons().removeAll(button);
         }
     }
 }
@@ -483,7 +494,8 @@ bool RecordListPage::showRecordRow(Record *rec, Domain *dm, int id)
     QTableWidget *table = ui->tableR;
     if (table->rowCount() > RowsBeforeNarrowing)
         table->setColumnWidth(Actions, NarrowActionsWidth);
-    const int row = recordRowOf(rec);
+    // Held across a wait (dm given), rec may be gone: it is found by the ID then.
+    const int row = recordRowOf(rec, dm ? id : rec->recordID);
     if (row < 0)
         return false;
     const int carriedID = table->verticalHeaderItem(row)->data(RecordIDRole).toInt();
@@ -496,20 +508,16 @@ bool RecordListPage::showRecordRow(Record *rec, Domain *dm, int id)
         return false;
     }
 
-    const QCheckBox *oldCheck = qobject_cast<QCheckBox *>(
-        table->cellWidget(row, recordPropertyColumn)
-            ? table->cellWidget(row, recordPropertyColumn)->property(CheckBoxProperty).value<QObject *>()
-            : nullptr);
-    buildDisplayRow(row, rec, pageDomain, oldCheck && oldCheck->isChecked());
+    buildDisplayRow(row, rec, pageDomain);
     return true;
 }
 
-void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm, bool checked)
+void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm)
 {
     QTableWidget *table = ui->tableR;
     forgetRowWidgets(row);
     const int recordID = rec->recordID;
-    const QColor background = row % 2 == 0 ? window->rowColorEven : window->rowColorOdd;
+    const QColor background = row % 2 == 0 ? host->evenRowColour() : host->oddRowColour();
     for (int column = 0; column < ColumnCount; ++column) {
         auto *item = new QTableWidgetItem;
         item->setBackground(background);
@@ -524,7 +532,7 @@ void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm, bool chec
     auto *check = new QCheckBox;
     check->setFixedWidth(CheckBoxWidth);
     check->setStyleSheet(QString::fromUtf8(CheckBoxStyle));
-    check->setChecked(checked);
+    recordRows->attachCheckBox(recordID, check);
     auto *hostButton = cellButton(PlainText::shortened(IdnNames::toUnicode(rec->record)), NameButtonStyle);
     if (const QString ascii = IdnNames::asciiToolTip(rec->record); !ascii.isEmpty())
         hostButton->setToolTip(
@@ -597,7 +605,7 @@ void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm, bool chec
             reloadRecordPage();
             return;
         }
-        window->liveCheckActions()->checkRecords(recordPageDomain(), { rec });
+        host->liveCheckActions()->checkRecords(recordPageDomain(), { rec });
     });
 }
 
@@ -607,7 +615,7 @@ RecordTable::Editor RecordListPage::buildEditorWidgets(int row)
     forgetRowWidgets(row);
     Editor editor;
     editor.host = field(QString());
-    editor.type = window->lineMenu()->fillTypeCombo(new QComboBox, nullptr);
+    editor.type = host->lineMenu()->fillTypeCombo(new QComboBox, nullptr);
     editor.type->setStyleSheet(QString::fromUtf8(ChooserStyle));
     editor.value = field(QString());
     editor.line = new QPushButton;
@@ -643,7 +651,7 @@ RecordTable::Editor RecordListPage::buildEditorWidgets(int row)
 void RecordListPage::activateRow(Record *rcp)
 {
     QTableWidget *table = ui->tableR;
-    const int row = recordRowOf(rcp);
+    const int row = recordRowOf(rcp, rcp->recordID);
     if (row < 0)
         return;
     const QWidget *cell = table->cellWidget(row, Host);
@@ -673,7 +681,7 @@ void RecordListPage::activateRow(Record *rcp)
             [this, rcp, recordID]() { cancelEditedRow(rcp, recordID); });
 
     // Fetching the plan's lines may wait; the row is complete before that.
-    window->lineMenu()->attachLineMenu(editor.line, rcp);
+    host->lineMenu()->attachLineMenu(editor.line, rcp);
     if (editor.line && isShownRecord(rcp, recordID))
         setLine(editor.line, startingLine(*rcp));
 }
@@ -744,7 +752,7 @@ void RecordListPage::cancelEditedRow(Record *rcp, int recordID)
 void RecordListPage::activateRowAdd()
 {
     QTableWidget *table = ui->tableR;
-    table->insertRow(0);
+    recordRows->insertRow(0, 0);
     table->setVerticalHeaderItem(0, new QTableWidgetItem);
     const Editor editor = buildEditorWidgets(0);
     setLine(editor.line, View { QStringLiteral("默认"), 0, {} });
@@ -755,7 +763,7 @@ void RecordListPage::activateRowAdd()
 
     // A new record can only take a line of its own domain's plan.
     const Domain *dm = recordPageDomain();
-    window->lineMenu()->attachLineMenu(editor.line, nullptr, dm ? dm->nsGroupID : LineMenu::DefaultLinePlan);
+    host->lineMenu()->attachLineMenu(editor.line, nullptr, dm ? dm->nsGroupID : LineMenu::DefaultLinePlan);
 }
 
 void RecordListPage::saveNewRow(const Editor &editor)
@@ -812,12 +820,9 @@ void RecordListPage::saveNewRow(const Editor &editor)
     auto *rec = const_cast<Record *>(&qAsConst(dm->records).last());
 
     forgetRowWidgets(row);
-    table->removeRow(row);
-    table->insertRow(row);
-    auto *header = new QTableWidgetItem;
-    header->setData(RecordRole, QVariant::fromValue(rec));
-    header->setData(RecordIDRole, rec->recordID);
-    table->setVerticalHeaderItem(row, header);
+    recordRows->removeRow(row);
+    recordRows->insertRow(row, rec->recordID);
+    table->setVerticalHeaderItem(row, headerItem(rec));
     showRecordRow(rec);
 }
 
@@ -827,7 +832,7 @@ void RecordListPage::removeNewRow(const QWidget *hostField)
     for (int row = 0; hostField && row < table->rowCount(); ++row) {
         if (table->cellWidget(row, Host) == hostField) {
             forgetRowWidgets(row);
-            table->removeRow(row);
+            recordRows->removeRow(row);
             return;
         }
     }
@@ -890,7 +895,7 @@ void RecordListPage::deleteRecord(Record *rec, int recordID)
     const int domainID = dm->domainsID;
     const bool ok = g_user.delRecord(dm, recordID);
     if (ok && !gone.isEmpty())
-        window->liveCheckActions()->noteDeleted(domainID, gone.begin().value());
+        host->liveCheckActions()->noteDeleted(domainID, gone.begin().value());
     if (ok)
         showToast(tr("删除成功"));
     else

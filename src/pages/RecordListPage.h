@@ -10,6 +10,7 @@
 
 struct Domain;
 struct Record;
+class IdTable;
 class QPushButton;
 
 // The record page: a domain's records edited in place (display rows, editing rows,
@@ -25,7 +26,7 @@ class RecordListPage : public PageBase
     Q_OBJECT
 
 public:
-    using PageBase::PageBase;
+    RecordListPage(PageHost *host, MainWindow2Form *ui);
 
     // Shows dm's loaded records in tableR and switches to the record page.
     void showRecords(Domain *dm);
@@ -41,22 +42,36 @@ public:
     void activateRow(Record *rcp);
     void activateRowAdd();
 
-    // Handlers of the form's signals (MainWindow2's by-name slots forward here).
-    void on_checkBoxR_clicked(bool checked);
-    void on_btnDelR_clicked();
-    void on_cbRcsPause_activated(int index);
-    void on_pushButton_15_clicked();
-    void on_pushButton_30_clicked();
-    void on_pushButton_31_clicked();
-    void on_pushButton_Rbat_clicked();
+    // The toolbar (the window's by-name slots of the form forward here).
+    void checkAllRecords(bool checked);
+    void deleteCheckedRecords();
+    // Index 0 pauses, 1 starts the checked records.
+    void pauseOrStartCheckedRecords(int index);
+    // "添加解析": a new-record row at the top.
+    void startNewRecord();
+    void refreshRecords();
+    void backToDomains();
+    // Hands the checked records to the batch jobs.
+    void sendCheckedToBatchJobs();
 
 private:
+    // A checked display row as the table shows it: the pointer it holds (not yet
+    // checked against the live list), the record's ID and the host it shows.
+    struct CheckedRow
+    {
+        Record *rec = nullptr;
+        int recordID = 0;
+        QString host;
+    };
+    QList<CheckedRow> checkedRows() const;
     Domain *recordPageDomain() const { return pageDomain.domain(); }
-    int recordRowOf(const Record *rec) const;
+    // The row holding rec, the record with this ID (rec is compared, never
+    // dereferenced); -1 when none.
+    int recordRowOf(const Record *rec, int recordID) const;
     bool isShownRecord(const Record *rec, int recordID) const;
     void reloadRecordPage();
     void leaveRecordPage();
-    void buildDisplayRow(int row, Record *rec, Domain *dm, bool checked);
+    void buildDisplayRow(int row, Record *rec, Domain *dm);
     void makeRowsInView();
     RecordTable::Editor buildEditorWidgets(int row);
     void saveEditedRow(const RecordTable::Editor &editor, Record *rcp, int recordID);
@@ -77,5 +92,6 @@ private:
     EntityRef pageDomain;
     // The column whose cell widget carries a display row's properties.
     int recordPropertyColumn = 0;
-    bool makesRowsOnScroll = false;
+    // The table's rows by record ID, their checks and their lazy widgets.
+    IdTable *recordRows = nullptr;
 };

@@ -23,9 +23,7 @@ constexpr int RowHeight = 40;
 // the pointer, the record's ID, so that a row can be checked against the live list.
 constexpr int RecordRole = Qt::UserRole + 1;
 constexpr int RecordIDRole = Qt::UserRole + 2;
-// A row whose cell widgets are not made yet (it has not come into view) keeps its
-// check and the host it shows here.
-constexpr int CheckedRole = Qt::UserRole + 3;
+// The host a row shows, also while its cell widgets are not made yet.
 constexpr int HostTextRole = Qt::UserRole + 4;
 
 // Dynamic properties of the column-0 cell widget of a display row.

@@ -4,8 +4,8 @@
 #include "EntityRef.h"
 #include "IdnNames.h"
 #include "LiveCheckActions.h"
-#include "MainWindow2.h"
 #include "MainWindow2Form.h"
+#include "PageHost.h"
 #include "Record.h"
 #include "RecordListPage.h"
 #include "User.h"
@@ -69,7 +69,7 @@ void ZoneFileActions::fail(const QString &text) const
 
 void ZoneFileActions::on_pushButton_zoneExport_clicked()
 {
-    const Domain *shown = window->recordListPage()->shownDomain();
+    const Domain *shown = host->recordListPage()->shownDomain();
     if (!shown)
         return;
     const EntityRef ref = EntityRef::toDomain(shown);
@@ -119,7 +119,7 @@ void ZoneFileActions::on_pushButton_zoneExport_clicked()
 
 void ZoneFileActions::on_pushButton_zoneImport_clicked()
 {
-    const Domain *shown = window->recordListPage()->shownDomain();
+    const Domain *shown = host->recordListPage()->shownDomain();
     if (!shown || (dialog && dialog->running()))
         return;
     const EntityRef ref = EntityRef::toDomain(shown);
@@ -171,17 +171,17 @@ void ZoneFileActions::on_pushButton_zoneImport_clicked()
     }
     if (dialog)
         dialog->close();
-    dialog = new ZoneImportDialog(ref, name, computeZonePreview(service, read), window);
+    dialog = new ZoneImportDialog(ref, name, computeZonePreview(service, read), host->hostWidget());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &ZoneImportDialog::liveCheckRequested, this,
             [this, name](const QList<LiveCheck::Record> &records, int nsGroupID) {
-                window->liveCheckActions()->checkExpectations(tr("检查生效 - %1").arg(name), records,
-                                                              g_user.planNameServers(nsGroupID));
+                host->liveCheckActions()->checkExpectations(tr("检查生效 - %1").arg(name), records,
+                                                            g_user.planNameServers(nsGroupID));
             });
     connect(dialog, &ZoneImportDialog::applied, this, [this, ref] {
         Domain *dm = loadRecords(ref);
-        if (dm && window->recordListPage()->shownDomain() == dm)
-            window->recordListPage()->showRecords(dm);
+        if (dm && host->recordListPage()->shownDomain() == dm)
+            host->recordListPage()->showRecords(dm);
     });
     dialog->show();
 }
