@@ -380,6 +380,14 @@
         <source> 新增成功!</source>
         <translation> added</translation>
     </message>
+    <message>
+        <source>是否保存对分组名称的修改？</source>
+        <translation>Save the changes to the group names?</translation>
+    </message>
+    <message>
+        <source>不保存</source>
+        <translation>Don&apos;t save</translation>
+    </message>
 </context>
 <context>
     <name>GroupPage</name>
