@@ -1613,6 +1613,49 @@
     </message>
 </context>
 <context>
+    <name>User</name>
+    <message>
+        <source>域名列表超出客户端上限,只载入了前 %1 个域名.</source>
+        <translation>The domain list is longer than the client can hold; only the first %1 domains were loaded.</translation>
+    </message>
+    <message>
+        <source>域名已不在列表中</source>
+        <translation>The domain is no longer in the list</translation>
+    </message>
+    <message>
+        <source>网络连接超时,请检查网络.</source>
+        <translation>The connection timed out. Check your network.</translation>
+    </message>
+    <message>
+        <source>服务器返回的数据过大,已停止接收.</source>
+        <translation>The server sent too much data; receiving was stopped.</translation>
+    </message>
+    <message>
+        <source>网络连接错误,请检查网络. 错误码a%1</source>
+        <translation>Network error. Check your network. Error code a%1</translation>
+    </message>
+    <message>
+        <source>网络连接错误,请检查网络. 错误码b%1:%2</source>
+        <translation>Network error. Check your network. Error code b%1:%2</translation>
+    </message>
+    <message>
+        <source>服务器返回错误,请检查网络. 错误码:L366</source>
+        <translation>The server sent an unreadable reply. Check your network. Error code: L366</translation>
+    </message>
+    <message>
+        <source>服务器返回错误,请检查网络. 错误码:c%1</source>
+        <translation>The server reported an error. Check your network. Error code: c%1</translation>
+    </message>
+    <message>
+        <source>未找到页面，请检查网络。</source>
+        <translation>Page not found. Check your network.</translation>
+    </message>
+    <message>
+        <source>网络连接中断，无法确认操作是否已完成，请刷新后查看</source>
+        <translation>The connection broke off, so it is not known whether the change was made. Reload to check.</translation>
+    </message>
+</context>
+<context>
     <name>ZoneFileActions</name>
     <message>
         <source>区域文件</source>

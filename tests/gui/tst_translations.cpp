@@ -1,4 +1,5 @@
 #include "MainWindow2.h"
+#include "ModalBoxHelper.h"
 #include "ScriptedServer.h"
 #include "Startup.h"
 #include "tst_login_fixture.h"
@@ -155,15 +156,19 @@ void TestTranslations::windowsFollowTheLocale_data()
     QTest::addColumn<QStringList>("login"); // tab, tab, sign-in button, e-mail placeholder
     QTest::addColumn<QStringList>("navigation");
     QTest::addColumn<QString>("undo"); // Qt's own edit menu
+    QTest::addColumn<QString>("unreadable"); // the transport's box for a reply that is not JSON
 
     const QStringList chineseLogin { "账号登录", "微信登录", "登  录", "请输入您的邮箱" };
     const QStringList chineseNavigation { "域名管理", "批量作业", "消息中心", "设置", "关于" };
     QTest::newRow("en_US") << "en_US.UTF-8"
                            << QStringList { "Sign in", "WeChat sign-in", "Sign in", "E-mail address" }
                            << QStringList { "Domains", "Batch jobs", "Messages", "Settings", "About" }
-                           << "Undo";
-    QTest::newRow("zh_CN") << "zh_CN.UTF-8" << chineseLogin << chineseNavigation << "撤销";
-    QTest::newRow("C") << "C" << chineseLogin << chineseNavigation << "撤销";
+                           << "Undo"
+                           << "The server sent an unreadable reply. Check your network. Error code: L366";
+    const QString chineseUnreadable = QStringLiteral("服务器返回错误,请检查网络. 错误码:L366");
+    QTest::newRow("zh_CN") << "zh_CN.UTF-8" << chineseLogin << chineseNavigation << "撤销"
+                           << chineseUnreadable;
+    QTest::newRow("C") << "C" << chineseLogin << chineseNavigation << "撤销" << chineseUnreadable;
 }
 
 void TestTranslations::windowsFollowTheLocale()
@@ -172,6 +177,7 @@ void TestTranslations::windowsFollowTheLocale()
     QFETCH(QStringList, login);
     QFETCH(QStringList, navigation);
     QFETCH(QString, undo);
+    QFETCH(QString, unreadable);
 
     LocaleEnvironment environment({ "-", "-", lang });
     QTranslator qtCatalogue;
@@ -204,6 +210,14 @@ void TestTranslations::windowsFollowTheLocale()
     std::unique_ptr<QMenu> menu(child<QLineEdit>(window, "lineEdit")->createStandardContextMenu());
     QVERIFY(!menu->actions().isEmpty());
     QCOMPARE(withoutAmpersands(menu->actions().first()->text()), undo);
+
+    // The service client's own messages: the local server answers "ok", not JSON.
+    ModalBoxHelper box;
+    box.answerNext(ModalBoxHelper::Ok);
+    QVERIFY(!g_user.login(QStringLiteral("user@example.com"), QStringLiteral("password")));
+    QVERIFY(box.wait());
+    QCOMPARE(box.text(), unreadable);
+    QCOMPARE(g_user.lastError, unreadable);
 }
 
 // lupdate over the sources (the forms included) into a copy of the English
