@@ -443,15 +443,15 @@
     </message>
     <message>
         <source>记住密码</source>
-        <translation>Remember password</translation>
+        <translation>Remember me</translation>
     </message>
     <message>
         <source>注 册</source>
-        <translation>Register</translation>
+        <translation>Join</translation>
     </message>
     <message>
         <source>忘记密码?</source>
-        <translation>Forgot password?</translation>
+        <translation>Forgot?</translation>
     </message>
     <message>
         <source>微信登录</source>
@@ -591,7 +591,7 @@
     </message>
     <message>
         <source>当前账户</source>
-        <translation>Signed in as</translation>
+        <translation>Account</translation>
     </message>
     <message>
         <source>注销</source>
@@ -630,7 +630,7 @@
     </message>
     <message>
         <source>成功列表</source>
-        <translation>Succeeded</translation>
+        <translation>Done</translation>
     </message>
     <message>
         <source>失败列表</source>
@@ -665,7 +665,7 @@
     </message>
     <message>
         <source>清空域名</source>
-        <translation>Clear domains</translation>
+        <translation>Clear list</translation>
     </message>
     <message>
         <source>添加解析</source>
@@ -701,11 +701,11 @@
     </message>
     <message>
         <source>开始添加</source>
-        <translation>Start adding</translation>
+        <translation>Add now</translation>
     </message>
     <message>
         <source>成功列表</source>
-        <translation>Succeeded</translation>
+        <translation>Done</translation>
     </message>
     <message>
         <source>失败列表</source>
@@ -737,7 +737,7 @@
     </message>
     <message>
         <source>开始修改</source>
-        <translation>Start changing</translation>
+        <translation>Change now</translation>
     </message>
     <message>
         <source>删除解析</source>
@@ -749,7 +749,7 @@
     </message>
     <message>
         <source>开始删除</source>
-        <translation>Start deleting</translation>
+        <translation>Delete now</translation>
     </message>
 </context>
 <context>
@@ -1000,7 +1000,7 @@
     </message>
     <message>
         <source>全选</source>
-        <translation>Select all</translation>
+        <translation>All</translation>
     </message>
     <message>
         <source>删除</source>
@@ -1067,18 +1067,18 @@
     </message>
     <message>
         <source>检查更新</source>
-        <translation>Check for updates</translation>
+        <translation>Check updates</translation>
     </message>
 </context>
 <context>
     <name>PageNews</name>
     <message>
         <source>通知</source>
-        <translation>Notifications</translation>
+        <translation>Notices</translation>
     </message>
     <message>
         <source>公告</source>
-        <translation>Announcements</translation>
+        <translation>Bulletins</translation>
     </message>
     <message>
         <source>新闻</source>
@@ -1094,7 +1094,7 @@
     </message>
     <message>
         <source>全选</source>
-        <translation>Select all</translation>
+        <translation>All</translation>
     </message>
     <message>
         <source>设为已读</source>
@@ -1102,7 +1102,7 @@
     </message>
     <message>
         <source>全设已读</source>
-        <translation>Mark all as read</translation>
+        <translation>Mark all read</translation>
     </message>
     <message>
         <source>刷新</source>
@@ -1313,7 +1313,7 @@
     </message>
     <message>
         <source>全选</source>
-        <translation>Select all</translation>
+        <translation>All</translation>
     </message>
     <message>
         <source>删除</source>
@@ -1333,7 +1333,7 @@
     </message>
     <message>
         <source>导出区域</source>
-        <translation>Export zone</translation>
+        <translation>Export</translation>
     </message>
     <message>
         <source>将默认线路的记录保存为标准区域文件</source>
@@ -1341,7 +1341,7 @@
     </message>
     <message>
         <source>导入区域</source>
-        <translation>Import zone</translation>
+        <translation>Import</translation>
     </message>
     <message>
         <source>从区域文件导入，先预览更改</source>
@@ -1349,7 +1349,7 @@
     </message>
     <message>
         <source>导出含 SOA 和 NS</source>
-        <translation>Export with SOA and NS</translation>
+        <translation>With SOA, NS</translation>
     </message>
     <message>
         <source>导出时写入 SOA 和服务的 NS 记录，其他 DNS 软件可直接加载</source>
@@ -1364,7 +1364,7 @@
     <name>PageResultList</name>
     <message>
         <source>成功列表</source>
-        <translation>Succeeded</translation>
+        <translation>Done</translation>
     </message>
     <message>
         <source>失败列表</source>
