@@ -1,6 +1,7 @@
 #include "DomainPageScan.h"
 #include "User.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
@@ -15,7 +16,7 @@ constexpr int domainPageSize = 50;
 // them is stopped there, and the user keeps what was loaded.
 constexpr int mostDomains = 100000;
 constexpr int mostDomainPages = 4000;
-const char *const domainLimitText = "域名列表超出客户端上限,只载入了前 %1 个域名.";
+const char *const domainLimitText = QT_TRANSLATE_NOOP("User", "域名列表超出客户端上限,只载入了前 %1 个域名.");
 
 Group groupFromJson(const QJsonValue &entry)
 {
@@ -157,7 +158,7 @@ int User::getDomain()
         entries = DomainPageScan::entriesOf(data);
     }
     if (limited) {
-        lastError = QString::fromUtf8(domainLimitText).arg(domainList.size());
+        lastError = QCoreApplication::translate("User", domainLimitText).arg(domainList.size());
         msgbox(lastError, QString(), 1);
     }
     return total;

@@ -1,6 +1,7 @@
 #include "EntityRef.h"
 #include "User.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
@@ -94,7 +95,7 @@ bool User::getAllRecords(Domain *dm, QList<Record> &records)
             return false;
         // The wait ran other handlers; a listed domain may have gone.
         if (listed && !(dm = ref.domain())) {
-            lastError = QString::fromUtf8("域名已不在列表中");
+            lastError = QCoreApplication::translate("User", "域名已不在列表中");
             return false;
         }
         if (page == 1) {

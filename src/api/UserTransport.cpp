@@ -23,15 +23,16 @@ namespace {
 // Marks a reply whose "code" is missing or not a JSON number.
 constexpr int missingCode = -7726;
 
-const char *const timeoutText = "网络连接超时,请检查网络.";
-const char *const tooLargeText = "服务器返回的数据过大,已停止接收.";
-const char *const waitErrorText = "网络连接错误,请检查网络. 错误码a%1";
-const char *const networkErrorText = "网络连接错误,请检查网络. 错误码b%1:%2";
-const char *const unreadableReplyText = "服务器返回错误,请检查网络. 错误码:L366";
-const char *const emptyMessageText = "服务器返回错误,请检查网络. 错误码:c%1";
-const char *const errorPageBoxText = "未找到页面，请检查网络。";
+const char *const timeoutText = QT_TRANSLATE_NOOP("User", "网络连接超时,请检查网络.");
+const char *const tooLargeText = QT_TRANSLATE_NOOP("User", "服务器返回的数据过大,已停止接收.");
+const char *const waitErrorText = QT_TRANSLATE_NOOP("User", "网络连接错误,请检查网络. 错误码a%1");
+const char *const networkErrorText = QT_TRANSLATE_NOOP("User", "网络连接错误,请检查网络. 错误码b%1:%2");
+const char *const unreadableReplyText = QT_TRANSLATE_NOOP("User", "服务器返回错误,请检查网络. 错误码:L366");
+const char *const emptyMessageText = QT_TRANSLATE_NOOP("User", "服务器返回错误,请检查网络. 错误码:c%1");
+const char *const errorPageBoxText = QT_TRANSLATE_NOOP("User", "未找到页面，请检查网络。");
 const char *const errorPageMarker = "<title>错误页面403";
-const char *const inDoubtText = "网络连接中断，无法确认操作是否已完成，请刷新后查看";
+const char *const inDoubtText
+    = QT_TRANSLATE_NOOP("User", "网络连接中断，无法确认操作是否已完成，请刷新后查看");
 
 QString networkErrorName(QNetworkReply::NetworkError error)
 {
@@ -182,17 +183,17 @@ bool User::receiveBody(SentCall call, QByteArray &body)
     if (waitResult != NetworkWait::Finished && call.change && requestLeft)
         lastInDoubt = true;
     if (waitResult == NetworkWait::TimedOut)
-        return failTransport(QString::fromUtf8(timeoutText));
+        return failTransport(QCoreApplication::translate("User", timeoutText));
     if (waitResult == NetworkWait::TooLarge)
-        return failTransport(QString::fromUtf8(tooLargeText));
+        return failTransport(QCoreApplication::translate("User", tooLargeText));
     if (waitResult != NetworkWait::Finished)
-        return failTransport(QString::fromUtf8(waitErrorText).arg(waitResult));
+        return failTransport(QCoreApplication::translate("User", waitErrorText).arg(waitResult));
     if (reply->error() != QNetworkReply::NoError) {
         if (call.change && requestLeft && !answered) {
             lastInDoubt = true;
-            return failTransport(QString::fromUtf8(inDoubtText));
+            return failTransport(QCoreApplication::translate("User", inDoubtText));
         }
-        return failTransport(QString::fromUtf8(networkErrorText)
+        return failTransport(QCoreApplication::translate("User", networkErrorText)
                                  .arg(int(reply->error()))
                                  .arg(networkErrorName(reply->error())));
     }
@@ -233,9 +234,10 @@ bool User::readEnvelope(const QByteArray &bytes, QJsonValue &res, int *resCode)
     const QJsonObject envelope = document.object();
     const int code = envelope.value(QLatin1String("code")).toInt(missingCode);
     if (!document.isObject() || envelope.isEmpty() || code == missingCode) {
-        const QString unreadable = QString::fromUtf8(unreadableReplyText);
+        const QString unreadable = QCoreApplication::translate("User", unreadableReplyText);
         const bool errorPage = lastReply.contains(QString::fromUtf8(errorPageMarker));
-        return failTransport(unreadable, errorPage ? QString::fromUtf8(errorPageBoxText) : unreadable);
+        return failTransport(unreadable,
+                             errorPage ? QCoreApplication::translate("User", errorPageBoxText) : unreadable);
     }
 
     lastCode = code;
@@ -246,8 +248,8 @@ bool User::readEnvelope(const QByteArray &bytes, QJsonValue &res, int *resCode)
         return true;
 
     const QString message = envelope.value(QLatin1String("message")).toString();
-    lastError
-        = message.isEmpty() ? QString::fromUtf8(emptyMessageText).arg(code) : fillMessage(message, code);
+    lastError = message.isEmpty() ? QCoreApplication::translate("User", emptyMessageText).arg(code)
+                                  : fillMessage(message, code);
     return false;
 }
 

@@ -4,12 +4,37 @@
 #include <QFont>
 #include <QTranslator>
 
-void Startup::installTranslations(QCoreApplication &app, QTranslator &qtCatalogue, QTranslator &ownCatalogue)
+Startup::Language Startup::languageFromEnvironment()
 {
+    for (const char *name : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
+        const QByteArray value = qgetenv(name);
+        if (value.isEmpty())
+            continue;
+        const bool english
+            = value == "en" || value.startsWith("en_") || value.startsWith("en.") || value.startsWith("en@");
+        return english ? Language::English : Language::Chinese;
+    }
+    return Language::Chinese;
+}
+
+void Startup::installTranslations(QCoreApplication &app, QTranslator &qtCatalogue, QTranslator &ownCatalogue,
+                                  Language language)
+{
+    if (language == Language::English) {
+        app.installTranslator(&qtCatalogue);
+        ownCatalogue.load(QStringLiteral(":/image/image/zonary_en.qm"));
+        app.installTranslator(&ownCatalogue);
+        return;
+    }
     qtCatalogue.load(QStringLiteral(":/image/image/qt_zh_CN2.qm"));
     app.installTranslator(&qtCatalogue);
     ownCatalogue.load(QStringLiteral(":/image/image/mywidgets.qm"));
     app.installTranslator(&ownCatalogue);
+}
+
+void Startup::installTranslations(QCoreApplication &app, QTranslator &qtCatalogue, QTranslator &ownCatalogue)
+{
+    installTranslations(app, qtCatalogue, ownCatalogue, Language::Chinese);
 }
 
 QStringList Startup::fontFamilies()

@@ -13,10 +13,25 @@ class Startup
 public:
     static constexpr int fontPixelSize = 14;
 
-    // Loads Qt's own Chinese catalogue into the first translator and ours into
-    // the second and installs both, in that order (the one installed last is
-    // consulted first). A catalogue that fails to load is installed all the
-    // same; nothing is reported.
+    // The language of the windows. Chinese is the language of the source texts.
+    enum class Language { Chinese, English };
+
+    // The language the user's locale asks for: the first of LC_ALL, LC_MESSAGES
+    // and LANG that is set and not empty (the order in which the C library reads
+    // them for messages) gives English when it is "en" or starts with "en_",
+    // "en." or "en@"; anything else, "C" and "POSIX" included, or no variable at
+    // all, gives Chinese.
+    static Language languageFromEnvironment();
+
+    // Installs the catalogues of `language`. Chinese: Qt's own Chinese catalogue
+    // into the first translator and ours (the edit menus' texts) into the second,
+    // in that order (the one installed last is consulted first). English: our
+    // English catalogue into the second; the first stays empty, as Qt's own texts
+    // are English. A catalogue that fails to load is installed all the same;
+    // nothing is reported.
+    static void installTranslations(QCoreApplication &app, QTranslator &qtCatalogue,
+                                    QTranslator &ownCatalogue, Language language);
+    // The Chinese catalogues.
     static void installTranslations(QCoreApplication &app, QTranslator &qtCatalogue,
                                     QTranslator &ownCatalogue);
 

@@ -20,7 +20,7 @@ int main(int argc, char *argv[])
 
     QTranslator qtCatalogue;
     QTranslator ownCatalogue;
-    Startup::installTranslations(app, qtCatalogue, ownCatalogue);
+    Startup::installTranslations(app, qtCatalogue, ownCatalogue, Startup::languageFromEnvironment());
     Startup::chooseApplicationFont();
 
     MainWindow w;

@@ -88,7 +88,7 @@ void GroupEditor::on_pushButton_Gedit_clicked()
     closeButton = new QPushButton(tr("关闭分组"), ui->widget_8);
     closeButton->setFixedSize(WideButtonSize);
     editorWidgets.append(closeButton.data());
-    connect(closeButton, &QPushButton::clicked, this, &GroupEditor::closeGroupEditor);
+    connect(closeButton, &QPushButton::clicked, this, &GroupEditor::closeGroupEditorAsking);
 
     ui->gridLayout_11->setAlignment(Qt::AlignRight);
     ui->gridLayout_11->addWidget(saveButton, 1, 0);
@@ -166,7 +166,7 @@ void GroupEditor::addGroupEditorRow(int row, const Group &group)
     ui->gridLayout_3->addWidget(count, row, 2);
     ui->gridLayout_3->addWidget(remove, row, 3);
     editorWidgets << name << count << remove;
-    editorRows.append({ groupID, name, order, remove });
+    editorRows.append({ groupID, name, order, remove, name->text() });
 }
 
 void GroupEditor::addNewGroupRow(int row)
@@ -314,6 +314,27 @@ void GroupEditor::closeGroupEditor()
     ui->frame_zdgedit->hide();
     ui->pushButton_Gedit->setChecked(false);
     ui->commandLinkButton->click();
+}
+
+void GroupEditor::closeGroupEditorAsking()
+{
+    bool renamed = false;
+    for (const EditorRow &row : qAsConst(editorRows))
+        renamed = renamed || (row.name && row.name->text() != row.shownName);
+    if (!renamed) {
+        closeGroupEditor();
+        return;
+    }
+    const QPointer<QPushButton> button = closeButton;
+    const int answer
+        = g_user.msgbox(tr("是否保存对分组名称的修改？"), tr("关闭分组"), 2, tr("保存"), tr("不保存"));
+    // The box waited: the editor may have been rebuilt or closed meanwhile.
+    if (!button || button != closeButton || ui->widget_5->isHidden())
+        return;
+    if (answer == 1)
+        saveGroupEditor(); // closes the editor once every row is saved
+    else
+        closeGroupEditor();
 }
 
 void GroupEditor::on_pushButton_zdgedit_clicked()

@@ -38,6 +38,8 @@ private:
         QPointer<QLineEdit> name;
         QPointer<QLineEdit> order;
         QPointer<QPushButton> deleteButton;
+        // The name the field held when the editor was built.
+        QString shownName;
     };
 
     void clearGroupEditor();
@@ -50,6 +52,9 @@ private:
     void deleteGroupFromEditor(int groupID, const QString &name);
     void addGroupFromEditor();
     void closeGroupEditor();
+    // "关闭分组": with a group renamed and not saved, asks whether to save the
+    // rows first (save and close), or close and drop the typed names.
+    void closeGroupEditorAsking();
     bool groupEditorChanged() const;
 
     QList<QPointer<QWidget>> editorWidgets;

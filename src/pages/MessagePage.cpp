@@ -39,6 +39,8 @@ const QPoint DetailPanelPosition(140, 0);
 
 const QString ScrollBarStyleSheet = QStringLiteral("qrc:/html/html/scrollBar.css");
 const QString BoldRow = QStringLiteral("font-weight:bold;color:#000;");
+// Read rows name their colour as well: the theme's button text may be white.
+const QString ReadRow = QStringLiteral("font-weight:normal;color:#323232;");
 const QString BoxStyle = QStringLiteral("border-bottom:1px solid #EDEDED;padding-left:10px");
 const QString TitleStyle
     = QStringLiteral("background:#fff;text-align:left;border:none;border-bottom:1px solid "
@@ -375,7 +377,7 @@ void MessagePage::buildMsgList(QGridLayout *layout, const QList<MsgKey> &message
 void MessagePage::addRow(QGridLayout *layout, RowList &rows, int row, const DMsg &msg, bool checkable)
 {
     QWidget *parent = layout->parentWidget();
-    const QString bold = msg.state == DMsgUnread ? BoldRow : QString();
+    const QString bold = msg.state == DMsgUnread ? BoldRow : ReadRow;
 
     auto *box = new QCheckBox(parent);
     box->setFocusPolicy(Qt::NoFocus);

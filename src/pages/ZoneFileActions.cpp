@@ -1,5 +1,6 @@
 #include "ZoneFileActions.h"
 
+#include "DialogPlacement.h"
 #include "Domain.h"
 #include "EntityRef.h"
 #include "IdnNames.h"
@@ -24,10 +25,12 @@ QString askWithDialog(bool save, const QString &suggested)
 {
     const QString filter = QObject::tr("区域文件 (*.zone *.txt *.db);;所有文件 (*)");
     const QFileDialog::Options options = QFileDialog::DontUseNativeDialog;
-    return save ? QFileDialog::getSaveFileName(nullptr, QObject::tr("导出区域文件"), suggested, filter,
-                                               nullptr, options)
-                : QFileDialog::getOpenFileName(nullptr, QObject::tr("导入区域文件"), suggested, filter,
-                                               nullptr, options);
+    // With the window as its parent the dialog opens over it.
+    QWidget *owner = DialogPlacement::ownerWindow();
+    return save ? QFileDialog::getSaveFileName(owner, QObject::tr("导出区域文件"), suggested, filter, nullptr,
+                                               options)
+                : QFileDialog::getOpenFileName(owner, QObject::tr("导入区域文件"), suggested, filter, nullptr,
+                                               options);
 }
 
 ZoneFileActions::FileNameProvider &provider()

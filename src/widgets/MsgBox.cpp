@@ -1,5 +1,6 @@
 #include "MsgBox.h"
 
+#include "DialogPlacement.h"
 #include "PlainText.h"
 #include "ui_MsgBox.h"
 
@@ -60,5 +61,7 @@ int MsgBox::ask(const QString &content, const QString &title, int kind, const QS
     MsgBox box(nullptr, title, content, kind);
     if (!okText.isEmpty())
         box.setButtonTexts(okText, cancelText);
+    // Without a parent Qt would put the box in the middle of the screen.
+    DialogPlacement::centreOver(&box, DialogPlacement::ownerWindow(&box));
     return box.exec();
 }

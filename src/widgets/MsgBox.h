@@ -19,8 +19,8 @@ public:
 
     void setButtonTexts(const QString &okText, const QString &cancelText);
 
-    // Shows a box without a parent and waits for the answer (1 for OK); empty
-    // button texts keep the box's own.
+    // Shows a box without a parent, centred over the window the user works in,
+    // and waits for the answer (1 for OK); empty button texts keep the box's own.
     static int ask(const QString &content, const QString &title, int kind, const QString &okText = QString(),
                    const QString &cancelText = QString());
 

@@ -44,6 +44,8 @@ private slots:
     void deletingGroupLeavesItsDomainsUngrouped();
     void buttonBarPlacement_data();
     void buttonBarPlacement();
+    void closingAsksAboutTypedNames_data();
+    void closingAsksAboutTypedNames();
 
 private:
     QPushButton *groupButton(int groupID) const;
@@ -449,6 +451,72 @@ void TestGroups::buttonBarPlacement()
     QPushButton *add = editorRows().last().button;
     const int expected = scrolls ? 485 : fx.ui()->scrollArea_6->y() + add->y() + 43;
     QCOMPARE(fx.ui()->widget_8->y(), expected);
+}
+
+void TestGroups::closingAsksAboutTypedNames_data()
+{
+    QTest::addColumn<QString>("typed"); // into the second row's name; empty: nothing typed
+    QTest::addColumn<bool>("reverted"); // typed, then the old name typed back
+    QTest::addColumn<int>("answer"); // -1: no box is expected
+    QTest::addColumn<bool>("throughFrame"); // closed with the frame's button, not "关闭分组"
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("nothing typed: closes at once") << QString() << false << -1 << false << false;
+    QTest::newRow("typed back: closes at once") << "预发环境" << true << -1 << false << false;
+    QTest::newRow("renamed, save") << "预发环境" << false << int(ModalBoxHelper::Ok) << false << true;
+    QTest::newRow("renamed, do not save")
+        << "预发环境" << false << int(ModalBoxHelper::Cancel) << false << false;
+    QTest::newRow("renamed, Escape drops it")
+        << "预发环境" << false << int(ModalBoxHelper::Escape) << false << false;
+    QTest::newRow("renamed, frame's close button")
+        << "预发环境" << false << int(ModalBoxHelper::Ok) << true << true;
+}
+
+// A name typed into the editor is not thrown away without a question when the
+// editor is closed; saving from the question saves every row, as "保存" does.
+void TestGroups::closingAsksAboutTypedNames()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, reverted);
+    QFETCH(int, answer);
+    QFETCH(bool, throughFrame);
+    QFETCH(bool, saved);
+
+    QVERIFY(fx.start(QStringLiteral("demo")));
+    const int groupID = g_user.groupList.at(1).groupID;
+    const QString before = g_user.groupList.at(1).groupName;
+    QVERIFY(openEditor());
+    const QList<EditorRow> rows = editorRows();
+    if (!typed.isEmpty()) {
+        rows.at(1).name->setText(typed);
+        if (reverted)
+            rows.at(1).name->setText(before);
+    }
+
+    ModalBoxHelper box;
+    if (answer >= 0)
+        box.answerNext(ModalBoxHelper::Answer(answer));
+    if (throughFrame)
+        fx.ui()->pushButton_zdgedit->click();
+    else
+        editorButton(QStringLiteral("关闭分组"))->click();
+    if (answer >= 0) {
+        QVERIFY(box.wait());
+        QCOMPARE(box.text(), QStringLiteral("是否保存对分组名称的修改？"));
+        QCOMPARE(box.title(), QStringLiteral("关闭分组"));
+        QCOMPARE(box.current().okText, QStringLiteral("保存"));
+        QCOMPARE(box.current().cancelText, QStringLiteral("不保存"));
+    }
+    QVERIFY(fx.waitForBuild());
+    QCOMPARE(box.count(), answer >= 0 ? 1 : 0);
+
+    // Closed in every case, saved only when asked to.
+    QTRY_VERIFY(!fx.ui()->widget_5->isVisible());
+    QVERIFY(!fx.ui()->frame_zdgedit->isVisible());
+    QVERIFY(!fx.ui()->pushButton_Gedit->isChecked());
+    QCOMPARE(fx.requestsTo(QStringLiteral("/api/domain/editgroup/")) > 0, saved);
+    QVERIFY(g_user.getGroup() > 0);
+    QCOMPARE(g_user.groupIDtoName(groupID), saved ? typed : before);
 }
 
 QTEST_MAIN(TestGroups)

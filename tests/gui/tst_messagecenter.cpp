@@ -60,6 +60,19 @@ Reply pictureReply()
     return reply;
 }
 
+// The pixels of a widget as drawn that are clearly darker than its white
+// background and light grey border: the ink of its text.
+int inkOf(QWidget *widget)
+{
+    const QImage image = widget->grab().toImage();
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            ink += qGray(image.pixel(x, y)) < 160 ? 1 : 0;
+    }
+    return ink;
+}
+
 QStringList paths(const ScriptedServer &server)
 {
     QStringList list;
@@ -91,6 +104,7 @@ private slots:
     void contentIsShownByKind();
     void linksOpenInTheSystemBrowser();
     void otherHostsWaitForConsent();
+    void rowsAndFilterButtonsAreLegible();
 
 private:
     bool start();
@@ -556,6 +570,68 @@ void TestMessageCenter::otherHostsWaitForConsent()
     QVERIFY(openRow(ui()->gridLayout_9, row));
     QVERIFY(waitFor([&]() { return loaded.count() >= 1 && bar->isVisible(); }));
     QCOMPARE(other.requestCount(), 0);
+}
+
+// Under a theme whose button text is white (as dark desktop themes have it), on
+// the white rows: read rows show title and date in the normal text colour,
+// unread ones in bold, no row is an empty strip with a check box, and the two
+// filter buttons show their texts.
+void TestMessageCenter::rowsAndFilterButtonsAreLegible()
+{
+    const QPalette saved = QApplication::palette();
+    QPalette whiteText = saved;
+    whiteText.setColor(QPalette::ButtonText, Qt::white);
+    whiteText.setColor(QPalette::WindowText, Qt::white);
+    QApplication::setPalette(whiteText);
+    const auto restore = qScopeGuard([&saved] { QApplication::setPalette(saved); });
+
+    QVERIFY(start());
+    ui()->commandLinkButton_6->click();
+    QGridLayout *all = ui()->gridLayout_8;
+    QTRY_VERIFY(titleButton(all, 0) && titleButton(all, 0)->isVisible());
+
+    const QList<int> ids = rowIds(all);
+    QCOMPARE(ids.size(), g_user.informList.size());
+    int readRows = 0;
+    for (int row = 0; row < ids.size(); ++row) {
+        const DMsg *msg = nullptr;
+        for (const DMsg &m : qAsConst(g_user.informList))
+            msg = m.msgID == ids.at(row) ? &m : msg;
+        QVERIFY(msg);
+        const bool unread = msg->state == DMsgUnread;
+        readRows += unread ? 0 : 1;
+        QPushButton *title = titleButton(all, row);
+        auto *date = qobject_cast<QPushButton *>(all->itemAtPosition(row, 2)->widget());
+        QVERIFY(date);
+        const QString where = QStringLiteral("row %1 (%2)").arg(row).arg(unread ? "unread" : "read");
+        QVERIFY2(!title->text().isEmpty() && inkOf(title) > 0, qPrintable(where + " title"));
+        QVERIFY2(!date->text().isEmpty() && inkOf(date) > 0, qPrintable(where + " date"));
+        QCOMPARE(QFontInfo(title->font()).bold(), unread);
+        QCOMPARE(QFontInfo(date->font()).bold(), unread);
+        if (!unread)
+            QCOMPARE(title->palette().color(QPalette::ButtonText), QColor(0x32, 0x32, 0x32));
+    }
+    QVERIFY(readRows > 0);
+    // Nothing but these rows has a check box.
+    int visibleBoxes = 0;
+    for (QCheckBox *box : ui()->scrollAreaWidgetContents->findChildren<QCheckBox *>())
+        visibleBoxes += box->isVisible() ? 1 : 0;
+    QCOMPARE(visibleBoxes, ids.size());
+
+    // The filter buttons: their texts, whole, with ink.
+    const QList<QPair<QPushButton *, QString>> filters { { ui()->pushButton_chtab1, QStringLiteral("全部") },
+                                                         { ui()->pushButton_chtab2,
+                                                           QStringLiteral("未读") } };
+    for (const auto &filter : filters) {
+        QPushButton *button = filter.first;
+        QCOMPARE(button->text(), filter.second);
+        QCOMPARE(button->toolTip(), filter.second);
+        QVERIFY(button->isVisible());
+        QVERIFY(button->fontMetrics().horizontalAdvance(button->text()) + 8 <= button->width());
+        QVERIFY2(inkOf(button) > 0, qPrintable(button->objectName()));
+        QVERIFY(!button->geometry().intersects(ui()->pushButton_16->geometry()));
+    }
+    QVERIFY(!ui()->pushButton_chtab1->geometry().intersects(ui()->pushButton_chtab2->geometry()));
 }
 
 QTEST_MAIN(TestMessageCenter)

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 class TestMsgBox : public QObject
@@ -25,6 +26,9 @@ private slots:
     void msgboxButtonTexts_data();
     void msgboxButtonTexts();
     void boxesInSequence();
+    void boxOpensOverItsWindow_data();
+    void boxOpensOverItsWindow();
+    void boxOverTheDialogInFront();
 };
 
 void TestMsgBox::titleStrip_data()
@@ -217,6 +221,88 @@ void TestMsgBox::boxesInSequence()
     QTRY_COMPARE(results, QList<int>({ 1, 0, 0 }));
     QCOMPARE(helper.count(), 3);
     QVERIFY(!helper.wait(200));
+}
+
+void TestMsgBox::boxOpensOverItsWindow_data()
+{
+    QTest::addColumn<QRect>("window"); // inside the screen's available area
+    QTest::addColumn<QPoint>("boxAt"); // invalid: centred over the window
+    QTest::addColumn<bool>("active");
+
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // The box is 360 x 240.
+    QTest::newRow("window at the top left")
+        << QRect(area.topLeft(), QSize(500, 400)) << QPoint(-1, -1) << true;
+    QTest::newRow("window off the middle")
+        << QRect(area.topLeft() + QPoint(120, 60), QSize(420, 300)) << QPoint(-1, -1) << true;
+    QTest::newRow("window smaller than the box")
+        << QRect(area.topLeft() + QPoint(200, 200), QSize(200, 120)) << QPoint(-1, -1) << true;
+    QTest::newRow("not active: the only window still owns it")
+        << QRect(area.topLeft() + QPoint(40, 30), QSize(500, 400)) << QPoint(-1, -1) << false;
+    // Centred over a window in the bottom-right corner, the box would leave the
+    // screen: it stays inside, at the corner.
+    QTest::newRow("kept on the screen") << QRect(area.bottomRight() - QPoint(299, 199), QSize(300, 200))
+                                        << area.bottomRight() - QPoint(359, 239) << true;
+}
+
+void TestMsgBox::boxOpensOverItsWindow()
+{
+    QFETCH(QRect, window);
+    QFETCH(QPoint, boxAt);
+    QFETCH(bool, active);
+
+    QWidget owner(nullptr, Qt::FramelessWindowHint);
+    owner.setGeometry(window);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    if (active) {
+        owner.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&owner));
+    } else {
+        QApplication::setActiveWindow(nullptr);
+        QVERIFY(!QApplication::activeWindow());
+    }
+    QCOMPARE(owner.frameGeometry(), window);
+
+    ModalBoxHelper helper;
+    helper.answerNext(ModalBoxHelper::Ok);
+    QCOMPARE(g_user.msgbox(QStringLiteral("example.com<br/>确定暂停该域名吗？"), QString(), 2), 1);
+    QVERIFY(helper.wait());
+    const QRect box = helper.current().geometry;
+    QCOMPARE(box.size(), QSize(360, 240));
+    if (boxAt.x() < 0)
+        QCOMPARE(box.center(), window.center());
+    else
+        QCOMPARE(box.topLeft(), boxAt);
+    QVERIFY(owner.screen()->availableGeometry().contains(box));
+}
+
+// A box asked for while a dialog is open in front of the window opens over that
+// dialog, where the user looks.
+void TestMsgBox::boxOverTheDialogInFront()
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget owner(nullptr, Qt::FramelessWindowHint);
+    owner.setGeometry(QRect(area.topLeft(), QSize(700, 500)));
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+
+    QDialog dialog(&owner, Qt::FramelessWindowHint);
+    dialog.setGeometry(QRect(area.topLeft() + QPoint(300, 250), QSize(380, 260)));
+    const QRect dialogFrame = dialog.geometry();
+    QVERIFY(dialogFrame.center() != owner.frameGeometry().center());
+
+    ModalBoxHelper helper;
+    helper.answerNext(ModalBoxHelper::Ok);
+    int result = -1;
+    QTimer::singleShot(0, &dialog, [&] {
+        result = g_user.msgbox(QStringLiteral("在对话框之上"), QString(), 1);
+        dialog.accept();
+    });
+    dialog.exec();
+    QCOMPARE(result, 1);
+    QVERIFY(helper.wait());
+    QCOMPARE(helper.current().geometry.center(), dialogFrame.center());
 }
 
 QTEST_MAIN(TestMsgBox)

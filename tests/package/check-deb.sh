@@ -2,7 +2,9 @@
 # The Debian packages, checked as a user gets them: builds them from a built tree
 # with scripts/package, unpacks them into a scratch root (dpkg -x) and checks
 #   - the files of each package at their paths, and the icon sizes;
-#   - the dependencies that dpkg-shlibdeps computed;
+#   - the dependencies that dpkg-shlibdeps computed, and the CJK font;
+#   - lintian: no error or warning for either package (the manual pages, the
+#     copyright file and the changelog included);
 #   - the desktop entry (desktop-file-validate) and the AppStream metadata
 #     (appstreamcli validate --no-net), and that what they name exists;
 #   - that the installed client starts: on the offscreen platform it stays up
@@ -58,11 +60,17 @@ client_files=(
     ./usr/share/applications/zonary.desktop
     ./usr/share/icons/hicolor/scalable/apps/zonary.svg
     ./usr/share/metainfo/example.zonary.Zonary.metainfo.xml
+    ./usr/share/man/man1/zonary.1.gz
+    ./usr/share/doc/zonary/copyright
+    ./usr/share/doc/zonary/changelog.Debian.gz
+    ./usr/share/lintian/overrides/zonary
 )
 for size in "${icon_sizes[@]}"; do
     client_files+=("./usr/share/icons/hicolor/${size}x${size}/apps/zonary.png")
 done
-sandbox_files=(./usr/bin/zonary-sandbox)
+sandbox_files=(./usr/bin/zonary-sandbox ./usr/share/man/man1/zonary-sandbox.1.gz
+    ./usr/share/doc/zonary-sandbox/copyright ./usr/share/doc/zonary-sandbox/changelog.Debian.gz
+    ./usr/share/lintian/overrides/zonary-sandbox)
 
 # The regular files of a package, one path a line.
 package_files() {
@@ -103,9 +111,32 @@ done
 for dependency in libc6 libqt5core5a libsqlite3-0; do
     grep -qE "(^|, )$dependency( |,|$)" <<<"$sandbox_depends" || fail "sandbox does not depend on $dependency: $sandbox_depends"
 done
+# Every label has Chinese text: without a CJK font it is a row of empty boxes.
+grep -qE "(^|, )fonts-noto-cjk \| fonts-wqy-microhei(,|$)" <<<"$client_depends" \
+    || fail "client does not depend on a CJK font: $client_depends"
+if grep -q 'fonts-' <<<"$sandbox_depends"; then fail "the sandbox depends on a font: $sandbox_depends"; fi
 if grep -q 'libqt5widgets5' <<<"$sandbox_depends"; then fail "the sandbox depends on Qt Widgets: $sandbox_depends"; fi
 [ "$(dpkg-deb -f "$client_deb" Package)" = zonary ] || fail "client package name"
 [ "$(dpkg-deb -f "$sandbox_deb" Package)" = zonary-sandbox ] || fail "sandbox package name"
+
+# ---- manual pages and Debian documents, then lintian over both packages
+for page in zonary zonary-sandbox; do
+    gz="$root/usr/share/man/man1/$page.1.gz"
+    [ -f "$gz" ] || continue
+    gzip -t "$gz" || fail "$page.1.gz is not gzip data"
+    rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$gz" 2>"$work/man-$page.err") || fail "man cannot show $page(1)"
+    [ -s "$work/man-$page.err" ] && fail "man warns about $page(1): $(cat "$work/man-$page.err")"
+    grep -q "^NAME" <<<"$rendered" && grep -q "^ *$page - " <<<"$rendered" || fail "$page(1) has no NAME line for $page"
+done
+if ! command -v lintian >/dev/null; then
+    fail "lintian is not installed (scripts/bootstrap installs it)"
+else
+    for deb in "$client_deb" "$sandbox_deb"; do
+        # Errors and warnings fail; the informational tags are shown for the reader.
+        lintian --fail-on error,warning --info "$deb" >"$work/lintian.log" 2>&1 \
+            || fail "lintian $(basename "$deb"):$(printf '\n'; cat "$work/lintian.log")"
+    done
+fi
 
 # ---- desktop entry and metadata
 desktop="$root/usr/share/applications/zonary.desktop"
@@ -132,6 +163,10 @@ grep -q '<id>example.zonary.Zonary</id>' "$metainfo" || fail "metadata id does n
 grep -qE '<screenshot type="default">' "$metainfo" || fail "metadata has no default screenshot"
 grep -qE '<image>https?://[^<]+\.png</image>' "$metainfo" || fail "metadata screenshot has no picture address"
 grep -q '<description>' "$metainfo" || fail "metadata has no description"
+description=$(sed -n '/<description>/,/<\/description>/p' "$metainfo" | tr -s ' \n' '  ')
+for subject in 'zone file' 'export' 'import' 'batch jobs'; do
+    grep -qi "$subject" <<<"$description" || fail "metadata description does not mention $subject"
+done
 
 # ---- the installed programs start
 home="$work/home"

@@ -28,6 +28,7 @@ ModalBoxHelper::Seen describe(QDialog *box)
     seen.title = labelText(box, "label_title");
     seen.windowTitle = box->windowTitle();
     seen.text = labelText(box, "label");
+    seen.geometry = box->frameGeometry();
     if (QPushButton *ok = button(box, "pushButton_default")) {
         seen.okVisible = ok->isVisible();
         seen.okText = ok->text();

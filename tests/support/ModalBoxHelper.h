@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QQueue>
+#include <QRect>
 #include <QString>
 #include <QTimer>
 
@@ -38,6 +39,7 @@ public:
         QString okText;
         QString cancelText;
         QPoint okPos; // top-left of the OK button inside the box
+        QRect geometry; // the box's frame on the screen, while it was shown
         bool expected = true; // false when no answer was queued for it
     };
 

@@ -1,0 +1,1802 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>AccountPage</name>
+    <message>
+        <source>确定注销当前账户吗?</source>
+        <translation>Sign out of this account?</translation>
+    </message>
+    <message>
+        <source>注销确认</source>
+        <translation>Confirm sign-out</translation>
+    </message>
+    <message>
+        <source>当前已是最新版本</source>
+        <translation>Up to date</translation>
+    </message>
+    <message>
+        <source>当前已是最新版本。</source>
+        <translation>You have the latest version.</translation>
+    </message>
+    <message>
+        <source>本地版本是 %1，最新版本是 %2，是否前往下载更新？</source>
+        <translation>This is version %1; the latest version is %2. Go to the download page?</translation>
+    </message>
+    <message>
+        <source>是否更新</source>
+        <translation>Update available</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>暂不更新</source>
+        <translation>Not now</translation>
+    </message>
+    <message>
+        <source>服务网站二维码</source>
+        <translation>QR code of the service website</translation>
+    </message>
+</context>
+<context>
+    <name>AddDomainPage</name>
+    <message>
+        <source>请输入欲添加的域名</source>
+        <translation>Enter the domains to add</translation>
+    </message>
+    <message>
+        <source>开始批量添加域名...</source>
+        <translation>Adding domains...</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>不是有效的国际化域名</source>
+        <translation>is not a valid internationalized domain name</translation>
+    </message>
+    <message>
+        <source>成功</source>
+        <translation>Succeeded</translation>
+    </message>
+    <message>
+        <source>处理结束。</source>
+        <translation>Done.</translation>
+    </message>
+    <message>
+        <source>分组选择</source>
+        <translation>Group</translation>
+    </message>
+</context>
+<context>
+    <name>BatchPage</name>
+    <message>
+        <source>请点击‘新增解析’按钮</source>
+        <translation>Click &quot;Add row&quot; first</translation>
+    </message>
+    <message>
+        <source>请点击‘新增修改’按钮</source>
+        <translation>Click &quot;Add row&quot; first</translation>
+    </message>
+    <message>
+        <source>请点击‘新增删除’按钮</source>
+        <translation>Click &quot;Add row&quot; first</translation>
+    </message>
+    <message>
+        <source>请输入欲操作的域名</source>
+        <translation>Enter the domains to work on</translation>
+    </message>
+    <message>
+        <source>找不到域名 %1</source>
+        <translation>Domain %1 not found</translation>
+    </message>
+</context>
+<context>
+    <name>BatchRowGrid</name>
+    <message>
+        <source>旧记录</source>
+        <translation>Old record</translation>
+    </message>
+    <message>
+        <source>新记录</source>
+        <translation>New record</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>请输入记录值</source>
+        <translation>Enter the record value</translation>
+    </message>
+    <message>
+        <source>请输入欲查找的记录值</source>
+        <translation>Enter the record value to find</translation>
+    </message>
+    <message>
+        <source>请输入欲删除的记录值</source>
+        <translation>Enter the record value to delete</translation>
+    </message>
+</context>
+<context>
+    <name>BusyOverlay</name>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>请稍候...</source>
+        <translation>Please wait...</translation>
+    </message>
+</context>
+<context>
+    <name>CrashHandler</name>
+    <message>
+        <source>程序崩溃 ：（</source>
+        <translation>Zonary crashed :(</translation>
+    </message>
+    <message>
+        <source>&lt;FONT size=4&gt;&lt;div&gt;&lt;b&gt;对于发生的错误，表示诚挚的歉意&lt;/b&gt;&lt;br/&gt;&lt;/div&gt;</source>
+        <translation>&lt;FONT size=4&gt;&lt;div&gt;&lt;b&gt;We are sorry: Zonary ran into an error it could not recover from.&lt;/b&gt;&lt;br/&gt;&lt;/div&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;div&gt;错误代码：%1&lt;/div&gt;&lt;div&gt;&lt;/div&gt;&lt;/FONT&gt;</source>
+        <translation>&lt;div&gt;Error code: %1&lt;/div&gt;&lt;div&gt;&lt;/div&gt;&lt;/FONT&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>DomainListPage</name>
+    <message>
+        <source> 点击解锁</source>
+        <translation> Click to unlock</translation>
+    </message>
+    <message>
+        <source> 点击锁定</source>
+        <translation> Click to lock</translation>
+    </message>
+    <message>
+        <source> 点击启用</source>
+        <translation> Click to enable</translation>
+    </message>
+    <message>
+        <source> 点击暂停</source>
+        <translation> Click to pause</translation>
+    </message>
+    <message>
+        <source>全部域名</source>
+        <translation>All domains</translation>
+    </message>
+    <message>
+        <source> 点击删除</source>
+        <translation> Click to delete</translation>
+    </message>
+    <message>
+        <source>以下域名操作失败：</source>
+        <translation>The action failed for these domains:</translation>
+    </message>
+    <message>
+        <source>&lt;br/&gt;该域名锁定中,请先解锁</source>
+        <translation>&lt;br/&gt;This domain is locked. Unlock it first.</translation>
+    </message>
+    <message>
+        <source>锁定中</source>
+        <translation>Locked</translation>
+    </message>
+    <message>
+        <source>解锁成功</source>
+        <translation>Unlocked</translation>
+    </message>
+    <message>
+        <source>锁定成功</source>
+        <translation>Locked</translation>
+    </message>
+    <message>
+        <source>解锁失败 </source>
+        <translation>Could not unlock: </translation>
+    </message>
+    <message>
+        <source>锁定失败 </source>
+        <translation>Could not lock: </translation>
+    </message>
+    <message>
+        <source>&lt;br/&gt;确定暂停该域名吗？</source>
+        <translation>&lt;br/&gt;Pause this domain?</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>启用成功</source>
+        <translation>Enabled</translation>
+    </message>
+    <message>
+        <source>暂停成功</source>
+        <translation>Paused</translation>
+    </message>
+    <message>
+        <source>启用失败 </source>
+        <translation>Could not enable: </translation>
+    </message>
+    <message>
+        <source>暂停失败 </source>
+        <translation>Could not pause: </translation>
+    </message>
+    <message>
+        <source>是否删除域名及对应解析？
+</source>
+        <translation>Delete the domain and all its records?
+</translation>
+    </message>
+    <message>
+        <source>是否删除</source>
+        <translation>Delete?</translation>
+    </message>
+    <message>
+        <source>删除成功</source>
+        <translation>Deleted</translation>
+    </message>
+    <message>
+        <source>当前页内容较多,是否全部加载?</source>
+        <translation>This page holds many entries. Load them all?</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>请勾选欲操作的域名</source>
+        <translation>Select the domains to work on</translation>
+    </message>
+    <message>
+        <source> 暂停成功</source>
+        <translation> paused</translation>
+    </message>
+    <message>
+        <source> 启用成功</source>
+        <translation> enabled</translation>
+    </message>
+    <message>
+        <source>域名锁定中 </source>
+        <translation>Domain is locked: </translation>
+    </message>
+    <message>
+        <source>操作成功</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>部分操作失败</source>
+        <translation>Some actions failed</translation>
+    </message>
+    <message>
+        <source>请勾选欲删除的域名</source>
+        <translation>Select the domains to delete</translation>
+    </message>
+    <message>
+        <source>确定要删除 %1 个域名吗?</source>
+        <translation>Delete %1 domain(s)?</translation>
+    </message>
+    <message>
+        <source>批量删除失败,原因:</source>
+        <translation>Bulk delete failed: </translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>批量删除成功</source>
+        <translation>Deleted</translation>
+    </message>
+    <message>
+        <source>已刷新，%1个域名</source>
+        <translation>Reloaded, %1 domain(s)</translation>
+    </message>
+</context>
+<context>
+    <name>GroupEditor</name>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>关闭分组</source>
+        <translation>Close groups</translation>
+    </message>
+    <message>
+        <source>排序：</source>
+        <translation>Order:</translation>
+    </message>
+    <message>
+        <source>分组名称</source>
+        <translation>Group name</translation>
+    </message>
+    <message>
+        <source>域名数：</source>
+        <translation>Domains: </translation>
+    </message>
+    <message>
+        <source>域名数：888</source>
+        <translation>Domains: 888</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>新增组名</source>
+        <translation>New group name</translation>
+    </message>
+    <message>
+        <source>新增分组</source>
+        <translation>Add group</translation>
+    </message>
+    <message>
+        <source>分组名长度超过系统限制(9)</source>
+        <translation>The group name is too long (at most 9 characters)</translation>
+    </message>
+    <message>
+        <source>保存失败:</source>
+        <translation>Could not save: </translation>
+    </message>
+    <message>
+        <source>保存成功</source>
+        <translation>Saved</translation>
+    </message>
+    <message>
+        <source>是否确定删除分组?
+</source>
+        <translation>Delete this group?
+</translation>
+    </message>
+    <message>
+        <source>是否删除</source>
+        <translation>Delete?</translation>
+    </message>
+    <message>
+        <source>删除失败:</source>
+        <translation>Could not delete: </translation>
+    </message>
+    <message>
+        <source>删除成功</source>
+        <translation>Deleted</translation>
+    </message>
+    <message>
+        <source>请输入欲新增的分组名</source>
+        <translation>Enter a name for the new group</translation>
+    </message>
+    <message>
+        <source>新增失败</source>
+        <translation>Could not add the group: </translation>
+    </message>
+    <message>
+        <source> 新增成功!</source>
+        <translation> added</translation>
+    </message>
+    <message>
+        <source>是否保存对分组名称的修改？</source>
+        <translation>Save the changes to the group names?</translation>
+    </message>
+    <message>
+        <source>不保存</source>
+        <translation>Don&apos;t save</translation>
+    </message>
+</context>
+<context>
+    <name>GroupPage</name>
+    <message>
+        <source>全部域名 (%1)</source>
+        <translation>All domains (%1)</translation>
+    </message>
+    <message>
+        <source>切换分组</source>
+        <translation>Move to group</translation>
+    </message>
+    <message>
+        <source>移出分组</source>
+        <translation>Remove from group</translation>
+    </message>
+    <message>
+        <source>请勾选欲更改分组的域名</source>
+        <translation>Select the domains to move</translation>
+    </message>
+    <message>
+        <source> 操作成功</source>
+        <translation> done</translation>
+    </message>
+</context>
+<context>
+    <name>LineMenu</name>
+    <message>
+        <source>升级更高服务版本，获取更多智能解析线路</source>
+        <translation>Upgrade your plan for more resolution lines</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Zonary</source>
+        <translation>Zonary</translation>
+    </message>
+    <message>
+        <source>账号登录</source>
+        <translation>Sign in</translation>
+    </message>
+    <message>
+        <source>请输入您的邮箱</source>
+        <translation>E-mail address</translation>
+    </message>
+    <message>
+        <source>请输入您的密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>登  录</source>
+        <translation>Sign in</translation>
+    </message>
+    <message>
+        <source>记住密码</source>
+        <translation>Remember me</translation>
+    </message>
+    <message>
+        <source>注 册</source>
+        <translation>Join</translation>
+    </message>
+    <message>
+        <source>忘记密码?</source>
+        <translation>Forgot?</translation>
+    </message>
+    <message>
+        <source>微信登录</source>
+        <translation>WeChat sign-in</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Loading...</translation>
+    </message>
+    <message>
+        <source>没有可用的系统钥匙串，密码已加密保存在仅您可读的设置文件中。</source>
+        <translation>No system keyring is available. The password is stored encrypted in a settings file only you can read.</translation>
+    </message>
+    <message>
+        <source>微信扫码登录无法记住密码</source>
+        <translation>A WeChat sign-in cannot remember a password</translation>
+    </message>
+    <message>
+        <source>当前设备(%1)已提交,但仍未开启授权,请前往web端开启。是否打开网页？</source>
+        <translation>This computer (%1) has been registered but not yet approved. Approve it on the website. Open the website now?</translation>
+    </message>
+    <message>
+        <source>该账户未开启API Key,请前往web端开启。是否打开网页？</source>
+        <translation>API access is not enabled for this account. Enable it on the website. Open the website now?</translation>
+    </message>
+    <message>
+        <source>加载中...</source>
+        <translation>Loading...</translation>
+    </message>
+    <message>
+        <source>请使用微信扫描二维码</source>
+        <translation>Scan the QR code with WeChat</translation>
+    </message>
+    <message>
+        <source>二维码已过期，请点击二维码以刷新</source>
+        <translation>The QR code has expired. Click it for a new one</translation>
+    </message>
+    <message>
+        <source>您已取消此次登录。可再次扫描登录。</source>
+        <translation>You cancelled this sign-in. Scan again to sign in.</translation>
+    </message>
+    <message>
+        <source>扫描成功！请在微信中点击“确认登录”即可登录</source>
+        <translation>Scanned! Tap &quot;Confirm sign-in&quot; in WeChat to sign in</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow2</name>
+    <message>
+        <source>Zonary</source>
+        <translation>Zonary</translation>
+    </message>
+    <message>
+        <source> 域名管理  </source>
+        <translation> Domains  </translation>
+    </message>
+    <message>
+        <source> 批量作业  </source>
+        <translation> Batch jobs  </translation>
+    </message>
+    <message>
+        <source> 消息中心  </source>
+        <translation> Messages  </translation>
+    </message>
+    <message>
+        <source> 设置</source>
+        <translation> Settings</translation>
+    </message>
+    <message>
+        <source> 关于</source>
+        <translation> About</translation>
+    </message>
+    <message>
+        <source>确定要退出吗？</source>
+        <translation>Quit Zonary?</translation>
+    </message>
+    <message>
+        <source>确认退出</source>
+        <translation>Confirm quit</translation>
+    </message>
+</context>
+<context>
+    <name>MessagePage</name>
+    <message>
+        <source>请勾选欲操作的消息</source>
+        <translation>Select the messages to work on</translation>
+    </message>
+    <message>
+        <source>已刷新%1条消息</source>
+        <translation>Reloaded, %1 message(s)</translation>
+    </message>
+    <message>
+        <source>远程图片提示</source>
+        <translation>Remote pictures</translation>
+    </message>
+    <message>
+        <source>为保护隐私，此消息中来自其他网站的图片和样式未加载。</source>
+        <translation>To protect your privacy, pictures and styles from other websites in this message were not loaded.</translation>
+    </message>
+    <message>
+        <source>显示远程图片</source>
+        <translation>Show remote pictures</translation>
+    </message>
+</context>
+<context>
+    <name>MsgBox</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Title</translation>
+    </message>
+    <message>
+        <source>Content</source>
+        <translation>Content</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+</context>
+<context>
+    <name>PageAccOpt</name>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>当前账户</source>
+        <translation>Account</translation>
+    </message>
+    <message>
+        <source>注销</source>
+        <translation>Sign out</translation>
+    </message>
+    <message>
+        <source>开机自启动</source>
+        <translation>Start at login</translation>
+    </message>
+    <message>
+        <source>记住密码</source>
+        <translation>Remember password</translation>
+    </message>
+</context>
+<context>
+    <name>PageAddDomain</name>
+    <message>
+        <source>添加域名</source>
+        <translation>Add domains</translation>
+    </message>
+    <message>
+        <source>分组选择</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>请分行输入您需要添加的域名，按回车换行</source>
+        <translation>Enter the domains to add, one per line</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>成功列表</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>失败列表</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>继续添加</source>
+        <translation>Add more</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Loading</source>
+        <translation>Loading</translation>
+    </message>
+    <message>
+        <source>1/2</source>
+        <translation>1/2</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+</context>
+<context>
+    <name>PageBatch</name>
+    <message>
+        <source>请分行输入域名</source>
+        <translation>Enter domains, one per line</translation>
+    </message>
+    <message>
+        <source>清空域名</source>
+        <translation>Clear list</translation>
+    </message>
+    <message>
+        <source>添加解析</source>
+        <translation>Add records</translation>
+    </message>
+    <message>
+        <source>&lt;strong&gt;主机记录&lt;/strong&gt;</source>
+        <translation>&lt;strong&gt;Host&lt;/strong&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;strong&gt;类型&lt;/strong&gt;</source>
+        <translation>&lt;strong&gt;Type&lt;/strong&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;strong&gt;线路&lt;/strong&gt;</source>
+        <translation>&lt;strong&gt;Line&lt;/strong&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;strong&gt;记录值&lt;/strong&gt;</source>
+        <translation>&lt;strong&gt;Value&lt;/strong&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;strong&gt;MX&lt;/strong&gt;</source>
+        <translation>&lt;strong&gt;MX&lt;/strong&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;strong&gt;TTL&lt;/strong&gt;</source>
+        <translation>&lt;strong&gt;TTL&lt;/strong&gt;</translation>
+    </message>
+    <message>
+        <source>新增解析</source>
+        <translation>Add row</translation>
+    </message>
+    <message>
+        <source>开始添加</source>
+        <translation>Add now</translation>
+    </message>
+    <message>
+        <source>成功列表</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>失败列表</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>返回继续</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>Loading</source>
+        <translation>Loading</translation>
+    </message>
+    <message>
+        <source>1/2</source>
+        <translation>1/2</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>修改解析</source>
+        <translation>Change records</translation>
+    </message>
+    <message>
+        <source>新增修改</source>
+        <translation>Add row</translation>
+    </message>
+    <message>
+        <source>开始修改</source>
+        <translation>Change now</translation>
+    </message>
+    <message>
+        <source>删除解析</source>
+        <translation>Delete records</translation>
+    </message>
+    <message>
+        <source>新增删除</source>
+        <translation>Add row</translation>
+    </message>
+    <message>
+        <source>开始删除</source>
+        <translation>Delete now</translation>
+    </message>
+</context>
+<context>
+    <name>PageDomain</name>
+    <message>
+        <source>全部域名</source>
+        <translation>All domains</translation>
+    </message>
+    <message>
+        <source>分组管理</source>
+        <translation>Manage groups</translation>
+    </message>
+    <message>
+        <source>关闭分组</source>
+        <translation>Close groups</translation>
+    </message>
+    <message>
+        <source>添加域名</source>
+        <translation>Add domains</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Reload</translation>
+    </message>
+    <message>
+        <source>快速搜索域名</source>
+        <translation>Search domains</translation>
+    </message>
+    <message>
+        <source>     域名</source>
+        <translation>     Domain</translation>
+    </message>
+    <message>
+        <source>        状态</source>
+        <translation>        Status</translation>
+    </message>
+    <message>
+        <source>1</source>
+        <translation>1</translation>
+    </message>
+    <message>
+        <source>2</source>
+        <translation>2</translation>
+    </message>
+    <message>
+        <source>3</source>
+        <translation>3</translation>
+    </message>
+    <message>
+        <source>4</source>
+        <translation>4</translation>
+    </message>
+    <message>
+        <source>5</source>
+        <translation>5</translation>
+    </message>
+    <message>
+        <source>6</source>
+        <translation>6</translation>
+    </message>
+    <message>
+        <source>7</source>
+        <translation>7</translation>
+    </message>
+    <message>
+        <source>8</source>
+        <translation>8</translation>
+    </message>
+    <message>
+        <source>9</source>
+        <translation>9</translation>
+    </message>
+    <message>
+        <source>10</source>
+        <translation>10</translation>
+    </message>
+    <message>
+        <source>11</source>
+        <translation>11</translation>
+    </message>
+    <message>
+        <source>12</source>
+        <translation>12</translation>
+    </message>
+    <message>
+        <source>13</source>
+        <translation>13</translation>
+    </message>
+    <message>
+        <source>14</source>
+        <translation>14</translation>
+    </message>
+    <message>
+        <source>15</source>
+        <translation>15</translation>
+    </message>
+    <message>
+        <source>16</source>
+        <translation>16</translation>
+    </message>
+    <message>
+        <source>17</source>
+        <translation>17</translation>
+    </message>
+    <message>
+        <source>18</source>
+        <translation>18</translation>
+    </message>
+    <message>
+        <source>19</source>
+        <translation>19</translation>
+    </message>
+    <message>
+        <source>20</source>
+        <translation>20</translation>
+    </message>
+    <message>
+        <source>21</source>
+        <translation>21</translation>
+    </message>
+    <message>
+        <source>22</source>
+        <translation>22</translation>
+    </message>
+    <message>
+        <source>23</source>
+        <translation>23</translation>
+    </message>
+    <message>
+        <source>24</source>
+        <translation>24</translation>
+    </message>
+    <message>
+        <source>25</source>
+        <translation>25</translation>
+    </message>
+    <message>
+        <source>26</source>
+        <translation>26</translation>
+    </message>
+    <message>
+        <source>example1.com</source>
+        <translation>example1.com</translation>
+    </message>
+    <message>
+        <source>正常</source>
+        <translation>Active</translation>
+    </message>
+    <message>
+        <source>example2.com</source>
+        <translation>example2.com</translation>
+    </message>
+    <message>
+        <source>example3.com</source>
+        <translation>example3.com</translation>
+    </message>
+    <message>
+        <source>example4.com</source>
+        <translation>example4.com</translation>
+    </message>
+    <message>
+        <source>example5.com</source>
+        <translation>example5.com</translation>
+    </message>
+    <message>
+        <source>example6.com</source>
+        <translation>example6.com</translation>
+    </message>
+    <message>
+        <source>example7.com</source>
+        <translation>example7.com</translation>
+    </message>
+    <message>
+        <source>example8.com</source>
+        <translation>example8.com</translation>
+    </message>
+    <message>
+        <source>example9.com</source>
+        <translation>example9.com</translation>
+    </message>
+    <message>
+        <source>example10.com</source>
+        <translation>example10.com</translation>
+    </message>
+    <message>
+        <source>example11.com</source>
+        <translation>example11.com</translation>
+    </message>
+    <message>
+        <source>example12.com</source>
+        <translation>example12.com</translation>
+    </message>
+    <message>
+        <source>example13.com</source>
+        <translation>example13.com</translation>
+    </message>
+    <message>
+        <source>example14.com</source>
+        <translation>example14.com</translation>
+    </message>
+    <message>
+        <source>example15.com</source>
+        <translation>example15.com</translation>
+    </message>
+    <message>
+        <source>example16.com</source>
+        <translation>example16.com</translation>
+    </message>
+    <message>
+        <source>example17.com</source>
+        <translation>example17.com</translation>
+    </message>
+    <message>
+        <source>example18.com</source>
+        <translation>example18.com</translation>
+    </message>
+    <message>
+        <source>example19.com</source>
+        <translation>example19.com</translation>
+    </message>
+    <message>
+        <source>example20.com</source>
+        <translation>example20.com</translation>
+    </message>
+    <message>
+        <source>example21.com</source>
+        <translation>example21.com</translation>
+    </message>
+    <message>
+        <source>example22.com</source>
+        <translation>example22.com</translation>
+    </message>
+    <message>
+        <source>example23.com</source>
+        <translation>example23.com</translation>
+    </message>
+    <message>
+        <source>example24.com</source>
+        <translation>example24.com</translation>
+    </message>
+    <message>
+        <source>example25.com</source>
+        <translation>example25.com</translation>
+    </message>
+    <message>
+        <source>example26.com</source>
+        <translation>example26.com</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>        暂停</source>
+        <translation>        Pause</translation>
+    </message>
+    <message>
+        <source>        启用</source>
+        <translation>        Enable</translation>
+    </message>
+    <message>
+        <source>        锁定</source>
+        <translation>        Lock</translation>
+    </message>
+    <message>
+        <source>        解锁</source>
+        <translation>        Unlock</translation>
+    </message>
+    <message>
+        <source>切换分组</source>
+        <translation>Move to group</translation>
+    </message>
+    <message>
+        <source>批量作业</source>
+        <translation>Batch jobs</translation>
+    </message>
+    <message>
+        <source>loading</source>
+        <translation>loading</translation>
+    </message>
+    <message>
+        <source>Loading</source>
+        <translation>Loading</translation>
+    </message>
+    <message>
+        <source>1/2</source>
+        <translation>1/2</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+</context>
+<context>
+    <name>PageHelp</name>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Zonary 域名解析管理客户端</source>
+        <translation>Zonary DNS management client</translation>
+    </message>
+    <message>
+        <source>扫描上方二维码，访问服务网站</source>
+        <translation>Scan the QR code above to visit the service website</translation>
+    </message>
+    <message>
+        <source>如需帮助，请在网站上提交工单</source>
+        <translation>For help, open a support ticket on the website</translation>
+    </message>
+    <message>
+        <source>检查更新</source>
+        <translation>Check updates</translation>
+    </message>
+</context>
+<context>
+    <name>PageNews</name>
+    <message>
+        <source>通知</source>
+        <translation>Notices</translation>
+    </message>
+    <message>
+        <source>公告</source>
+        <translation>Bulletins</translation>
+    </message>
+    <message>
+        <source>新闻</source>
+        <translation>News</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>未读</source>
+        <translation>Unread</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>设为已读</source>
+        <translation>Mark as read</translation>
+    </message>
+    <message>
+        <source>全设已读</source>
+        <translation>Mark all read</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Reload</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>Loading</source>
+        <translation>Loading</translation>
+    </message>
+    <message>
+        <source>1/2</source>
+        <translation>1/2</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+</context>
+<context>
+    <name>PageRecord</name>
+    <message>
+        <source>Zonary</source>
+        <translation>Zonary</translation>
+    </message>
+    <message>
+        <source>后退</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>添加解析</source>
+        <translation>Add records</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Reload</translation>
+    </message>
+    <message>
+        <source>主机记录</source>
+        <translation>Host</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>记录值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>线路</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>MX</source>
+        <translation>MX</translation>
+    </message>
+    <message>
+        <source>TTL</source>
+        <translation>TTL</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>Actions</translation>
+    </message>
+    <message>
+        <source>1</source>
+        <translation>1</translation>
+    </message>
+    <message>
+        <source>2</source>
+        <translation>2</translation>
+    </message>
+    <message>
+        <source>3</source>
+        <translation>3</translation>
+    </message>
+    <message>
+        <source>4</source>
+        <translation>4</translation>
+    </message>
+    <message>
+        <source>5</source>
+        <translation>5</translation>
+    </message>
+    <message>
+        <source>6</source>
+        <translation>6</translation>
+    </message>
+    <message>
+        <source>7</source>
+        <translation>7</translation>
+    </message>
+    <message>
+        <source>8</source>
+        <translation>8</translation>
+    </message>
+    <message>
+        <source>9</source>
+        <translation>9</translation>
+    </message>
+    <message>
+        <source>10</source>
+        <translation>10</translation>
+    </message>
+    <message>
+        <source>11</source>
+        <translation>11</translation>
+    </message>
+    <message>
+        <source>12</source>
+        <translation>12</translation>
+    </message>
+    <message>
+        <source>13</source>
+        <translation>13</translation>
+    </message>
+    <message>
+        <source>14</source>
+        <translation>14</translation>
+    </message>
+    <message>
+        <source>15</source>
+        <translation>15</translation>
+    </message>
+    <message>
+        <source>www</source>
+        <translation>www</translation>
+    </message>
+    <message>
+        <source>A</source>
+        <translation>A</translation>
+    </message>
+    <message>
+        <source>192.0.2.1</source>
+        <translation>192.0.2.1</translation>
+    </message>
+    <message>
+        <source>默认</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <translation>-</translation>
+    </message>
+    <message>
+        <source>600</source>
+        <translation>600</translation>
+    </message>
+    <message>
+        <source>192.0.2.2</source>
+        <translation>192.0.2.2</translation>
+    </message>
+    <message>
+        <source>192.0.2.3</source>
+        <translation>192.0.2.3</translation>
+    </message>
+    <message>
+        <source>192.0.2.4</source>
+        <translation>192.0.2.4</translation>
+    </message>
+    <message>
+        <source>192.0.2.5</source>
+        <translation>192.0.2.5</translation>
+    </message>
+    <message>
+        <source>192.0.2.6</source>
+        <translation>192.0.2.6</translation>
+    </message>
+    <message>
+        <source>192.0.2.7</source>
+        <translation>192.0.2.7</translation>
+    </message>
+    <message>
+        <source>192.0.2.8</source>
+        <translation>192.0.2.8</translation>
+    </message>
+    <message>
+        <source>192.0.2.9</source>
+        <translation>192.0.2.9</translation>
+    </message>
+    <message>
+        <source>192.0.2.10</source>
+        <translation>192.0.2.10</translation>
+    </message>
+    <message>
+        <source>192.0.2.11</source>
+        <translation>192.0.2.11</translation>
+    </message>
+    <message>
+        <source>192.0.2.12</source>
+        <translation>192.0.2.12</translation>
+    </message>
+    <message>
+        <source>192.0.2.13</source>
+        <translation>192.0.2.13</translation>
+    </message>
+    <message>
+        <source>192.0.2.14</source>
+        <translation>192.0.2.14</translation>
+    </message>
+    <message>
+        <source>192.0.2.15</source>
+        <translation>192.0.2.15</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>        暂停</source>
+        <translation>        Pause</translation>
+    </message>
+    <message>
+        <source>        启用</source>
+        <translation>        Enable</translation>
+    </message>
+    <message>
+        <source>批量作业</source>
+        <translation>Batch jobs</translation>
+    </message>
+    <message>
+        <source>导出区域</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>将默认线路的记录保存为标准区域文件</source>
+        <translation>Save the records of the default line as a standard zone file</translation>
+    </message>
+    <message>
+        <source>导入区域</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>从区域文件导入，先预览更改</source>
+        <translation>Import from a zone file, previewing the changes first</translation>
+    </message>
+    <message>
+        <source>导出含 SOA 和 NS</source>
+        <translation>With SOA, NS</translation>
+    </message>
+    <message>
+        <source>导出时写入 SOA 和服务的 NS 记录，其他 DNS 软件可直接加载</source>
+        <translation>Write an SOA record and the service&apos;s NS records, so that other DNS software can load the file as it is</translation>
+    </message>
+    <message>
+        <source>记录数提示</source>
+        <translation>Record count</translation>
+    </message>
+</context>
+<context>
+    <name>PageResultList</name>
+    <message>
+        <source>成功列表</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>失败列表</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>Back</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>默认</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>区域文件 (*.zone *.txt *.db);;所有文件 (*)</source>
+        <translation>Zone files (*.zone *.txt *.db);;All files (*)</translation>
+    </message>
+    <message>
+        <source>导出区域文件</source>
+        <translation>Export zone file</translation>
+    </message>
+    <message>
+        <source>导入区域文件</source>
+        <translation>Import zone file</translation>
+    </message>
+    <message>
+        <source>记录类型无法识别</source>
+        <translation>unknown record type</translation>
+    </message>
+    <message>
+        <source>类别无法识别</source>
+        <translation>unknown class</translation>
+    </message>
+    <message>
+        <source>TTL 无法识别</source>
+        <translation>invalid TTL</translation>
+    </message>
+    <message>
+        <source>名称无效或过长</source>
+        <translation>invalid or too long name</translation>
+    </message>
+    <message>
+        <source>IPv4 地址无效</source>
+        <translation>invalid IPv4 address</translation>
+    </message>
+    <message>
+        <source>IPv6 地址无效</source>
+        <translation>invalid IPv6 address</translation>
+    </message>
+    <message>
+        <source>文本无效（一段文本最多 255 字节）</source>
+        <translation>invalid text (at most 255 bytes per string)</translation>
+    </message>
+    <message>
+        <source>数字无效</source>
+        <translation>invalid number</translation>
+    </message>
+    <message>
+        <source>转义序列无效</source>
+        <translation>invalid escape sequence</translation>
+    </message>
+    <message>
+        <source>缺少记录数据</source>
+        <translation>missing record data</translation>
+    </message>
+    <message>
+        <source>$ORIGIN 指令无效</source>
+        <translation>invalid $ORIGIN directive</translation>
+    </message>
+    <message>
+        <source>记录无法解析（检查名称、TTL、类别、类型和记录数据）</source>
+        <translation>unreadable record (check the name, TTL, class, type and record data)</translation>
+    </message>
+    <message>
+        <source>语法错误</source>
+        <translation>syntax error</translation>
+    </message>
+    <message>
+        <source>文件超过 %1 MiB，无法导入。</source>
+        <translation>The file is larger than %1 MiB and cannot be imported.</translation>
+    </message>
+    <message>
+        <source>这不是区域文件（不是文本）。</source>
+        <translation>This is not a zone file (it is not text).</translation>
+    </message>
+    <message>
+        <source>第 %1 行：不接受 $INCLUDE 指令，区域文件不能让客户端读取其他文件。</source>
+        <translation>Line %1: $INCLUDE is not accepted; a zone file cannot make the client read other files.</translation>
+    </message>
+    <message>
+        <source>第 %1 行：不支持 $GENERATE 指令。请先把它展开为逐条记录（例如用 named-compilezone -D），再导入。</source>
+        <translation>Line %1: $GENERATE is not supported. Expand it into single records first (for example with named-compilezone -D), then import.</translation>
+    </message>
+    <message>
+        <source>区域名 %1 不是有效的域名。</source>
+        <translation>The zone name %1 is not a valid domain name.</translation>
+    </message>
+    <message>
+        <source>第 %1 行：引号中的文本在行尾没有结束。引号中的文本不能跨行（在本行结束它，再在括号内的下一行开始新的引号文本）。</source>
+        <translation>Line %1: quoted text is not closed at the end of the line. Quoted text cannot span lines (close it on this line and start a new quoted string on the next line, inside parentheses).</translation>
+    </message>
+    <message>
+        <source>文件中的记录超过 %1 KiB（注释不计），无法导入。</source>
+        <translation>The records in the file exceed %1 KiB (comments not counted) and cannot be imported.</translation>
+    </message>
+    <message>
+        <source>无法读取文件。</source>
+        <translation>The file cannot be read.</translation>
+    </message>
+    <message>
+        <source>第 %1 行（第 %1 至 %2 行的记录）：%3</source>
+        <translation>Line %1 (record on lines %1 to %2): %3</translation>
+    </message>
+    <message>
+        <source>第 %1 行：%2</source>
+        <translation>Line %1: %2</translation>
+    </message>
+    <message>
+        <source>文件中的记录超过 %1 条，无法导入。</source>
+        <translation>The file holds more than %1 records and cannot be imported.</translation>
+    </message>
+    <message>
+        <source>这不是区域文件：其中没有记录。</source>
+        <translation>This is not a zone file: it holds no records.</translation>
+    </message>
+    <message>
+        <source>第 %1 行：%2 不在区域 %3 内，已跳过。</source>
+        <translation>Line %1: %2 is not inside the zone %3; skipped.</translation>
+    </message>
+    <message>
+        <source>第 %1 行：%2 不是有效的国际化域名，已跳过。</source>
+        <translation>Line %1: %2 is not a valid internationalized domain name; skipped.</translation>
+    </message>
+    <message>
+        <source>第 %1 行：%2 的 TXT 记录由 %3 段文本组成。服务的 TXT 记录只保存一段（最多 255 字节）文本，合并会改变记录，因此无法原样导入，已跳过。</source>
+        <translation>Line %1: the TXT record of %2 consists of %3 strings. The service keeps a single string (at most 255 bytes) per TXT record and joining them would change the record, so it cannot be imported as it is; skipped.</translation>
+    </message>
+    <message>
+        <source>第 %1 行：%2 的 TXT 记录含有不是 UTF-8 文本的字节，服务无法原样保存，已跳过。</source>
+        <translation>Line %1: the TXT record of %2 holds bytes that are not UTF-8 text, which the service cannot store as they are; skipped.</translation>
+    </message>
+</context>
+<context>
+    <name>RecordListPage</name>
+    <message>
+        <source>仅显示前 %1 条记录，共 %2 条</source>
+        <translation>Showing the first %1 of %2 records</translation>
+    </message>
+    <message>
+        <source>请勾选欲删除的主机记录</source>
+        <translation>Select the records to delete</translation>
+    </message>
+    <message>
+        <source>确定要删除 </source>
+        <translation>Delete </translation>
+    </message>
+    <message>
+        <source> 个记录吗?</source>
+        <translation> record(s)?</translation>
+    </message>
+    <message>
+        <source>是否删除</source>
+        <translation>Delete?</translation>
+    </message>
+    <message>
+        <source>批量删除失败,原因:</source>
+        <translation>Bulk delete failed: </translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>批量删除成功</source>
+        <translation>Deleted</translation>
+    </message>
+    <message>
+        <source>请勾选欲操作的主机记录</source>
+        <translation>Select the records to work on</translation>
+    </message>
+    <message>
+        <source>操作成功</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>已刷新，%1个解析记录</source>
+        <translation>Reloaded, %1 record(s)</translation>
+    </message>
+    <message>
+        <source> 点击启用</source>
+        <translation> Click to enable</translation>
+    </message>
+    <message>
+        <source> 点击暂停</source>
+        <translation> Click to pause</translation>
+    </message>
+    <message>
+        <source> 点击删除</source>
+        <translation> Click to delete</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>保存失败:</source>
+        <translation>Could not save: </translation>
+    </message>
+    <message>
+        <source>&lt;br/&gt;确定暂停该解析记录吗？</source>
+        <translation>&lt;br/&gt;Pause this record?</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>启用成功</source>
+        <translation>Enabled</translation>
+    </message>
+    <message>
+        <source>暂停成功</source>
+        <translation>Paused</translation>
+    </message>
+    <message>
+        <source> 吗?</source>
+        <translation>?</translation>
+    </message>
+    <message>
+        <source>删除成功</source>
+        <translation>Deleted</translation>
+    </message>
+</context>
+<context>
+    <name>ResultList</name>
+    <message>
+        <source>结果未知</source>
+        <translation>Outcome unknown</translation>
+    </message>
+</context>
+<context>
+    <name>User</name>
+    <message>
+        <source>域名列表超出客户端上限,只载入了前 %1 个域名.</source>
+        <translation>The domain list is longer than the client can hold; only the first %1 domains were loaded.</translation>
+    </message>
+    <message>
+        <source>域名已不在列表中</source>
+        <translation>The domain is no longer in the list</translation>
+    </message>
+    <message>
+        <source>网络连接超时,请检查网络.</source>
+        <translation>The connection timed out. Check your network.</translation>
+    </message>
+    <message>
+        <source>服务器返回的数据过大,已停止接收.</source>
+        <translation>The server sent too much data; receiving was stopped.</translation>
+    </message>
+    <message>
+        <source>网络连接错误,请检查网络. 错误码a%1</source>
+        <translation>Network error. Check your network. Error code a%1</translation>
+    </message>
+    <message>
+        <source>网络连接错误,请检查网络. 错误码b%1:%2</source>
+        <translation>Network error. Check your network. Error code b%1:%2</translation>
+    </message>
+    <message>
+        <source>服务器返回错误,请检查网络. 错误码:L366</source>
+        <translation>The server sent an unreadable reply. Check your network. Error code: L366</translation>
+    </message>
+    <message>
+        <source>服务器返回错误,请检查网络. 错误码:c%1</source>
+        <translation>The server reported an error. Check your network. Error code: c%1</translation>
+    </message>
+    <message>
+        <source>未找到页面，请检查网络。</source>
+        <translation>Page not found. Check your network.</translation>
+    </message>
+    <message>
+        <source>网络连接中断，无法确认操作是否已完成，请刷新后查看</source>
+        <translation>The connection broke off, so it is not known whether the change was made. Reload to check.</translation>
+    </message>
+</context>
+<context>
+    <name>ZoneFileActions</name>
+    <message>
+        <source>区域文件</source>
+        <translation>Zone file</translation>
+    </message>
+    <message>
+        <source>读取解析记录失败: %1</source>
+        <translation>Could not read the records: %1</translation>
+    </message>
+    <message>
+        <source>无法写入文件 %1: %2</source>
+        <translation>Cannot write the file %1: %2</translation>
+    </message>
+    <message>
+        <source>已导出 %1 条记录，另有 %2 条写为注释</source>
+        <translation>Exported %1 record(s); %2 more written as comments</translation>
+    </message>
+    <message>
+        <source>已导出 %1 条记录</source>
+        <translation>Exported %1 record(s)</translation>
+    </message>
+    <message>
+        <source>无法读取文件 %1: %2</source>
+        <translation>Cannot read the file %1: %2</translation>
+    </message>
+    <message>
+        <source>此文件是为 %1 编写的。&lt;br/&gt;是否把其中的名称改为 %2 下的名称再导入？</source>
+        <translation>This file was written for %1.&lt;br/&gt;Move its names under %2 and import?</translation>
+    </message>
+    <message>
+        <source>不是可导入的区域文件，未做任何更改。
+%1</source>
+        <translation>Not a zone file that can be imported; nothing was changed.
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>ZoneImportDialog</name>
+    <message>
+        <source>导入区域文件 - %1</source>
+        <translation>Import zone file - %1</translation>
+    </message>
+    <message>
+        <source>没有需要更改的记录。</source>
+        <translation>No records need changing.</translation>
+    </message>
+    <message>
+        <source>新增 %1 条，修改 %2 条，不变 %3 条；仅在服务上的 %4 条记录默认保留。</source>
+        <translation>%1 to add, %2 to change, %3 unchanged; %4 record(s) found only on the service are kept unless ticked.</translation>
+    </message>
+    <message>
+        <source>新增</source>
+        <translation>To add</translation>
+    </message>
+    <message>
+        <source>修改</source>
+        <translation>To change</translation>
+    </message>
+    <message>
+        <source>仅在服务上（勾选则删除）</source>
+        <translation>Only on the service (tick to delete)</translation>
+    </message>
+    <message>
+        <source>不变</source>
+        <translation>Unchanged</translation>
+    </message>
+    <message>
+        <source>区域文件无法表达（其他线路或已暂停），保持不变</source>
+        <translation>Cannot be expressed in a zone file (other line or paused); left as it is</translation>
+    </message>
+    <message>
+        <source>, 暂停</source>
+        <translation>, paused</translation>
+    </message>
+    <message>
+        <source>不支持的记录类型，忽略</source>
+        <translation>Unsupported record type; ignored</translation>
+    </message>
+    <message>
+        <source>无法导入，已跳过</source>
+        <translation>Cannot be imported; skipped</translation>
+    </message>
+    <message>
+        <source>导入预览</source>
+        <translation>Import preview</translation>
+    </message>
+    <message>
+        <source>成功</source>
+        <translation>Succeeded</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>已停止：%1 条未执行</source>
+        <translation>Stopped: %1 not carried out</translation>
+    </message>
+    <message>
+        <source>找不到域名 %1</source>
+        <translation>Domain %1 not found</translation>
+    </message>
+    <message>
+        <source>已删除</source>
+        <translation>Deleted</translation>
+    </message>
+    <message>
+        <source>新记录未能添加，已恢复被替换的记录</source>
+        <translation>The new record could not be added; the replaced record was restored</translation>
+    </message>
+    <message>
+        <source>新记录未能添加，恢复被替换的记录也失败：%1</source>
+        <translation>The new record could not be added, and restoring the replaced record failed too: %1</translation>
+    </message>
+    <message>
+        <source>找不到域名</source>
+        <translation>Domain not found</translation>
+    </message>
+    <message>
+        <source>（结果不明）</source>
+        <translation> (outcome unknown)</translation>
+    </message>
+    <message>
+        <source>新增 %1 条，修改 %2 条，删除 %3 条，被拒绝 %4 条，结果不明 %5 条</source>
+        <translation>%1 added, %2 changed, %3 deleted, %4 refused, %5 with unknown outcome</translation>
+    </message>
+    <message>
+        <source>；恢复被替换的记录 %1 条</source>
+        <translation>; %1 replaced record(s) restored</translation>
+    </message>
+</context>
+</TS>
