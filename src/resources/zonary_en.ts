@@ -70,6 +70,10 @@
         <source>分组选择</source>
         <translation>Group</translation>
     </message>
+    <message>
+        <source>检查生效 - 添加域名</source>
+        <translation>Check live - added domains</translation>
+    </message>
 </context>
 <context>
     <name>BatchPage</name>
@@ -92,6 +96,10 @@
     <message>
         <source>找不到域名 %1</source>
         <translation>Domain %1 not found</translation>
+    </message>
+    <message>
+        <source>检查生效 - 批量作业</source>
+        <translation>Check live - batch job</translation>
     </message>
 </context>
 <context>
@@ -420,6 +428,115 @@
     </message>
 </context>
 <context>
+    <name>LiveCheck</name>
+    <message>
+        <source>无此记录</source>
+        <translation>No such record</translation>
+    </message>
+    <message>
+        <source>检查中</source>
+        <translation>Checking</translation>
+    </message>
+    <message>
+        <source>已生效</source>
+        <translation>Live</translation>
+    </message>
+    <message>
+        <source>尚未生效</source>
+        <translation>Not yet</translation>
+    </message>
+    <message>
+        <source>不一致</source>
+        <translation>Different</translation>
+    </message>
+    <message>
+        <source>无法连接</source>
+        <translation>Unreachable</translation>
+    </message>
+</context>
+<context>
+    <name>LiveCheckActions</name>
+    <message>
+        <source>检查生效 - %1</source>
+        <translation>Check live - %1</translation>
+    </message>
+    <message>
+        <source>没有需要检查的记录</source>
+        <translation>There are no records to check</translation>
+    </message>
+</context>
+<context>
+    <name>LiveCheckDialog</name>
+    <message>
+        <source>检查状态</source>
+        <translation>Check status</translation>
+    </message>
+    <message>
+        <source>%v / %m 秒</source>
+        <translation>%v / %m s</translation>
+    </message>
+    <message>
+        <source>检查进度</source>
+        <translation>Check progress</translation>
+    </message>
+    <message>
+        <source>各服务器的检查结果</source>
+        <translation>Results per server</translation>
+    </message>
+    <message>
+        <source>重新检查</source>
+        <translation>Check again</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>记录</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>（应已不再解析）</source>
+        <translation> (should no longer resolve)</translation>
+    </message>
+    <message>
+        <source>（%1）</source>
+        <translation> (%1)</translation>
+    </message>
+    <message>
+        <source>（看到：%1）</source>
+        <translation> (seen: %1)</translation>
+    </message>
+    <message>
+        <source>正在查找权威服务器…</source>
+        <translation>Looking up the authoritative servers…</translation>
+    </message>
+    <message>
+        <source>第 %1 次查询，已用 %2 秒；每 2 秒再查一次，最多 60 秒。</source>
+        <translation>Query %1, %2 s so far; asking again every 2 s for up to 60 s.</translation>
+    </message>
+    <message>
+        <source>全部已生效：%1 台服务器都按预期解析。</source>
+        <translation>All live: %1 servers answer as intended.</translation>
+    </message>
+    <message>
+        <source>没有可查询的权威服务器。</source>
+        <translation>There is no authoritative server to ask.</translation>
+    </message>
+    <message>
+        <source>已查询 60 秒，仍有记录未按预期解析。</source>
+        <translation>Asked for 60 s; some records still do not resolve as intended.</translation>
+    </message>
+    <message>
+        <source>已停止。</source>
+        <translation>Stopped.</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>Zonary</source>
@@ -656,6 +773,21 @@
         <source>停止</source>
         <translation>Stop</translation>
     </message>
+    <message>
+        <source>检查生效</source>
+        <translation>Check live</translation>
+    </message>
+    <message>
+        <source>向权威服务器查询这次添加的域名是否已开始解析</source>
+        <translation>Ask the authoritative servers whether the domains just added are being served</translation>
+    </message>
+</context>
+<context>
+    <name>PageBase</name>
+    <message>
+        <source>批量操作进行中，请等待其完成</source>
+        <translation>A bulk action is in progress; please wait until it ends</translation>
+    </message>
 </context>
 <context>
     <name>PageBatch</name>
@@ -750,6 +882,14 @@
     <message>
         <source>开始删除</source>
         <translation>Delete now</translation>
+    </message>
+    <message>
+        <source>检查生效</source>
+        <translation>Check live</translation>
+    </message>
+    <message>
+        <source>向权威服务器查询这次作业改动的记录是否已按预期解析</source>
+        <translation>Ask the authoritative servers whether the records this job changed resolve as intended</translation>
     </message>
 </context>
 <context>
@@ -1359,6 +1499,14 @@
         <source>记录数提示</source>
         <translation>Record count</translation>
     </message>
+    <message>
+        <source>检查生效</source>
+        <translation>Check live</translation>
+    </message>
+    <message>
+        <source>向域名的权威服务器查询本页的记录是否已按预期解析</source>
+        <translation>Ask the domain's authoritative servers whether the records on this page resolve as intended</translation>
+    </message>
 </context>
 <context>
     <name>PageResultList</name>
@@ -1604,6 +1752,18 @@
         <source>删除成功</source>
         <translation>Deleted</translation>
     </message>
+    <message>
+        <source>域名不存在</source>
+        <translation>The domain does not exist</translation>
+    </message>
+    <message>
+        <source> 检查生效</source>
+        <translation> Check live</translation>
+    </message>
+    <message>
+        <source>检查生效</source>
+        <translation>Check live</translation>
+    </message>
 </context>
 <context>
     <name>ResultList</name>
@@ -1690,6 +1850,10 @@
 %1</source>
         <translation>Not a zone file that can be imported; nothing was changed.
 %1</translation>
+    </message>
+    <message>
+        <source>检查生效 - %1</source>
+        <translation>Check live - %1</translation>
     </message>
 </context>
 <context>
@@ -1797,6 +1961,14 @@
     <message>
         <source>；恢复被替换的记录 %1 条</source>
         <translation>; %1 replaced record(s) restored</translation>
+    </message>
+    <message>
+        <source>检查生效</source>
+        <translation>Check live</translation>
+    </message>
+    <message>
+        <source>向权威服务器查询这次导入改动的记录是否已按预期解析</source>
+        <translation>Ask the authoritative servers whether the records this import changed resolve as intended</translation>
     </message>
 </context>
 </TS>
