@@ -135,7 +135,10 @@ std::string rebuildZones(const std::string &zones)
 }
 
 // The records changed in this transaction, in zones not rebuilt whole; then every
-// changed zone's serial moves on and its SOA is rewritten.
+// changed zone's serial moves on and its SOA is rewritten. The SOA rows are found
+// through their zone: "+sandbox_id" keeps SQLite from choosing the sandbox_id
+// index, where every SOA and NS row of every zone shares the NULL key (10,000
+// zones: 6.5 ms a change instead of 0.01 ms).
 const char *const PublishRecordsSql = R"sql(
 DELETE FROM dns.records WHERE sandbox_id IN (SELECT record_id FROM temp.dns_pending WHERE record_id IS NOT NULL)
     AND domain_id NOT IN (SELECT domain_id FROM temp.dns_pending WHERE record_id IS NULL);
@@ -149,7 +152,7 @@ UPDATE main.zone_serials SET serial = serial + 1 WHERE domain_id IN (SELECT doma
 UPDATE dns.records SET content = (SELECT dns_soa(d.name, d.ns_group_id, s.serial)
                                   FROM main.domains d JOIN main.zone_serials s ON s.domain_id = d.id
                                   WHERE d.id = dns.records.domain_id)
-    WHERE type = 'SOA' AND sandbox_id IS NULL AND domain_id IN (SELECT domain_id FROM temp.dns_pending);
+    WHERE domain_id IN (SELECT domain_id FROM temp.dns_pending) AND type = 'SOA' AND +sandbox_id IS NULL;
 DELETE FROM temp.dns_pending;
 )sql";
 
