@@ -101,6 +101,7 @@ CREATE TABLE IF NOT EXISTS settings (
 
 Database::~Database()
 {
+    DnsPublication::detach(m_db);
     sqlite3_close(m_db);
 }
 

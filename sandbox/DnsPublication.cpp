@@ -5,8 +5,11 @@
 
 #include <QByteArray>
 #include <QFileInfo>
+#include <mutex>
 #include <sqlite3.h>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 constexpr int SoaTtl = 600;
@@ -191,6 +194,51 @@ void exec(sqlite3 *db, const char *sql)
     }
 }
 
+// The statements publish() runs at every commit, prepared once per connection:
+// compiled afresh each time, they cost more than the change they publish (about
+// 0.9 ms a record created, most of it in SQLite's parser).
+struct PublishStatements
+{
+    sqlite3_stmt *pending = nullptr;
+    std::vector<sqlite3_stmt *> steps;
+};
+
+std::mutex preparedMutex;
+std::unordered_map<sqlite3 *, PublishStatements> prepared;
+
+sqlite3_stmt *prepareOne(sqlite3 *db, const char *sql, const char **tail)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, tail) != SQLITE_OK)
+        throw DatabaseError(std::string("served zones: ") + sqlite3_errmsg(db));
+    return statement;
+}
+
+PublishStatements prepareStatements(sqlite3 *db, const std::string &sql)
+{
+    PublishStatements made;
+    made.pending = prepareOne(db, "SELECT 1 FROM temp.dns_pending LIMIT 1", nullptr);
+    const char *next = sql.c_str();
+    while (next && *next) {
+        const char *tail = nullptr;
+        // A statement of white space alone comes back as null.
+        if (sqlite3_stmt *statement = prepareOne(db, next, &tail))
+            made.steps.push_back(statement);
+        next = tail;
+    }
+    return made;
+}
+
+void runToEnd(sqlite3 *db, sqlite3_stmt *statement)
+{
+    int result = SQLITE_ROW;
+    while (result == SQLITE_ROW)
+        result = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    if (result != SQLITE_DONE)
+        throw DatabaseError(std::string("served zones: ") + sqlite3_errmsg(db));
+}
+
 QString textArg(sqlite3_value *value)
 {
     const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
@@ -336,15 +384,34 @@ void attach(sqlite3 *db, const QString &dbPath)
 
 void publish(sqlite3 *db)
 {
-    sqlite3_stmt *pending = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM temp.dns_pending LIMIT 1", -1, &pending, nullptr) != SQLITE_OK)
-        throw DatabaseError(sqlite3_errmsg(db));
-    const bool changed = sqlite3_step(pending) == SQLITE_ROW;
-    sqlite3_finalize(pending);
+    PublishStatements *statements = nullptr;
+    {
+        const std::lock_guard<std::mutex> guard(preparedMutex);
+        auto found = prepared.find(db);
+        if (found == prepared.end())
+            found
+                = prepared.emplace(db, prepareStatements(db, rebuildZones(ChangedZones) + PublishRecordsSql))
+                      .first;
+        statements = &found->second;
+    }
+    const bool changed = sqlite3_step(statements->pending) == SQLITE_ROW;
+    sqlite3_reset(statements->pending);
     if (!changed)
         return;
-    exec(db, rebuildZones(ChangedZones).c_str());
-    exec(db, PublishRecordsSql);
+    for (sqlite3_stmt *statement : statements->steps)
+        runToEnd(db, statement);
+}
+
+void detach(sqlite3 *db)
+{
+    const std::lock_guard<std::mutex> guard(preparedMutex);
+    const auto found = prepared.find(db);
+    if (found == prepared.end())
+        return;
+    sqlite3_finalize(found->second.pending);
+    for (sqlite3_stmt *statement : found->second.steps)
+        sqlite3_finalize(statement);
+    prepared.erase(found);
 }
 
 } // namespace DnsPublication

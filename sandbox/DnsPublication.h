@@ -30,6 +30,8 @@ void attach(sqlite3 *db, const QString &dbPath);
 // Carries this transaction's changes over to the served copy (Transaction::commit
 // calls it). Throws DatabaseError.
 void publish(sqlite3 *db);
+// Lets go of what publish() prepared for this connection; before it is closed.
+void detach(sqlite3 *db);
 
 // PowerDNS's text form of a record value ("content" column).
 QString content(const QString &type, const QString &value);
