@@ -10,6 +10,7 @@
 //
 // ZONARY_MODEL_SEED picks the sequence (default 28); ZONARY_MODEL_STEPS its length
 // (short by default; `scripts/test --long` runs long ones).
+#include "ActWhen.h"
 #include "ApiFixture.h"
 #include "DomainListPage.h"
 #include "EntityRef.h"
@@ -48,33 +49,6 @@ int envInt(const char *name, int fallback)
     const int value = qEnvironmentVariableIntValue(name, &ok);
     return ok ? value : fallback;
 }
-
-// Runs an action once, from inside the first event processing that finds the
-// condition true: here, while the client waits for a bulk action's request.
-class ActWhen : public QObject
-{
-public:
-    ActWhen(std::function<bool()> condition, std::function<void()> action)
-        : condition(std::move(condition))
-        , action(std::move(action))
-    {
-        connect(&timer, &QTimer::timeout, this, [this]() {
-            if (fired || !this->condition())
-                return;
-            fired = true;
-            timer.stop();
-            this->action();
-        });
-        timer.start(0);
-    }
-
-    bool fired = false;
-
-private:
-    std::function<bool()> condition;
-    std::function<void()> action;
-    QTimer timer;
-};
 
 // The requests of one kind that reached the service since a mark.
 struct Sent

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ActWhen.h"
 #include "ApiFixture.h"
 #include "BatchPage.h"
 #include "DomainListPage.h"
@@ -164,32 +165,5 @@ private:
 
     std::function<void()> action;
     bool accept;
-    QTimer timer;
-};
-
-// Runs an action once, from inside the next event processing that finds the
-// condition true; used to act while a build yields to the event loop.
-class ActWhen : public QObject
-{
-public:
-    ActWhen(std::function<bool()> condition, std::function<void()> action)
-        : condition(std::move(condition))
-        , action(std::move(action))
-    {
-        connect(&timer, &QTimer::timeout, this, [this]() {
-            if (fired || !this->condition())
-                return;
-            fired = true;
-            timer.stop();
-            this->action();
-        });
-        timer.start(0);
-    }
-
-    bool fired = false;
-
-private:
-    std::function<bool()> condition;
-    std::function<void()> action;
     QTimer timer;
 };
