@@ -31,7 +31,6 @@ public:
     // Calls `moved` again with the last known position when the cursor is over
     // the area, e.g. after the content under it scrolled or was rebuilt.
     void refresh();
-    bool cursorInside() const { return inside; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
