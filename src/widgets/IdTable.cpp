@@ -1,5 +1,7 @@
 #include "IdTable.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QTableWidget>
 
@@ -150,11 +152,31 @@ void IdTable::makeRows(int from, int to)
         return;
     from = qMax(from, 0);
     to = qMin(to, ids.size() - 1);
+    int due = 0;
+    for (int row = from; row <= to && due < ManyRows; ++row) {
+        if (ids.at(row) != 0 && !hasWidgets(row))
+            ++due;
+    }
+    if (due == 0)
+        return;
+    // Each cell widget shown in a visible view, with the pointer over the window,
+    // makes Qt ask the window system where the pointer is (a round trip to the X
+    // server, for the enter and leave events the new widget might owe). Shown in
+    // a hidden viewport they cost nothing, and showing the viewport again asks
+    // once. Not while the keyboard focus is in the view (hiding would move it)
+    // nor while assistive technology listens (it would hear the table vanish).
+    QWidget *viewport = table->viewport();
+    const bool hideWhileMaking = due >= ManyRows && viewport->isVisible() && !QAccessible::isActive()
+        && !viewport->isAncestorOf(QApplication::focusWidget());
+    if (hideWhileMaking)
+        viewport->hide();
     for (int row = from; row <= to; ++row) {
         const int id = ids.at(row);
         if (id != 0 && !hasWidgets(row))
             rowMaker(row, id);
     }
+    if (hideWhileMaking)
+        viewport->show();
 }
 
 void IdTable::makeDueRows(bool onlyInView)

@@ -35,6 +35,8 @@ public:
     // Rows whose widgets are made at once, and rows made beyond the view.
     static constexpr int MadeFirst = 100;
     static constexpr int MadeBeyondView = 10;
+    // Rows made at once from which the view is hidden while they are made.
+    static constexpr int ManyRows = 4;
 
     // Makes the cell widgets of a row that shows the entity `id`.
     using RowMaker = std::function<void(int row, int id)>;

@@ -3,6 +3,7 @@
 #include "IdTable.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -14,6 +15,7 @@ private slots:
     void indexFollowsInsertsAndRemovals();
     void checksBelongToIDs();
     void rowsAreMadeWhenDue();
+    void rowsMadeAtOnceKeepTheViewAndFocus();
 };
 
 void TestIdTable::indexFollowsInsertsAndRemovals()
@@ -115,6 +117,42 @@ void TestIdTable::rowsAreMadeWhenDue()
     const int count = made.size();
     table.makeDueRows();
     QCOMPARE(made.size(), count);
+}
+
+// Many rows made at once are made out of the window system's sight (the view is
+// hidden meanwhile); what the user has is kept: the view and its rows shown, the
+// keyboard focus on a row's widget.
+void TestIdTable::rowsMadeAtOnceKeepTheViewAndFocus()
+{
+    constexpr int Rows = 60;
+    QTableWidget widget(0, 1);
+    widget.resize(300, 400);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    IdTable table(&widget);
+    table.setRowMaker(
+        [&](int row, int id) { widget.setCellWidget(row, 0, new QPushButton(QString::number(id))); });
+    QVector<int> ids;
+    for (int i = 1; i <= Rows; ++i)
+        ids << i;
+    table.appendRows(ids);
+    table.makeDueRows();
+    QVERIFY(widget.viewport()->isVisible());
+    auto *third = qobject_cast<QPushButton *>(widget.cellWidget(2, 0));
+    QVERIFY(third && third->isVisible());
+
+    // With the focus on a row's widget, more rows made keep it there.
+    third->setFocus();
+    QVERIFY(third->hasFocus());
+    QVector<int> more;
+    for (int i = Rows + 1; i <= 2 * Rows; ++i)
+        more << i;
+    table.appendRows(more);
+    widget.scrollToBottom();
+    table.makeDueRows();
+    QVERIFY(table.hasWidgets(2 * Rows - 1));
+    QVERIFY(widget.cellWidget(2 * Rows - 1, 0)->isVisible());
+    QVERIFY(third->hasFocus());
 }
 
 QTEST_MAIN(TestIdTable)
