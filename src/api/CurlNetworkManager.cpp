@@ -167,6 +167,16 @@ void CurlNetworkManager::start(CurlReply *reply)
     QMetaObject::invokeMethod(this, &CurlNetworkManager::finishTransfers, Qt::QueuedConnection);
 }
 
+bool CurlNetworkManager::release(QNetworkReply *reply)
+{
+    auto *held = qobject_cast<CurlReply *>(reply);
+    if (!held || !held->held || !held->manager || !held->easy)
+        return false;
+    held->held = false;
+    held->manager->start(held);
+    return true;
+}
+
 void CurlNetworkManager::stop(CurlReply *reply)
 {
     if (!running.remove(reply))

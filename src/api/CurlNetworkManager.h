@@ -51,6 +51,11 @@ public:
     // more ends it with an error. Without it, defaultMaxReplyBytes.
     static constexpr QNetworkRequest::Attribute MaxBytesAttribute
         = QNetworkRequest::Attribute(QNetworkRequest::User + 4);
+    // Request attribute (bool): the reply is made ready (its transfer set up) but
+    // nothing is sent until release() is called for it. A reply deleted before
+    // that sent nothing.
+    static constexpr QNetworkRequest::Attribute HeldAttribute
+        = QNetworkRequest::Attribute(QNetworkRequest::User + 5);
 
     static constexpr qint64 defaultMaxReplyBytes = 16 * 1024 * 1024;
     static constexpr int maxIdleConnections = 8;
@@ -65,6 +70,9 @@ public:
 
     // Connections this manager opened so far (kept ones used again do not count).
     int connectionsOpened() const { return opened; }
+    // Sends the request of a reply made with HeldAttribute; false (and nothing
+    // done) for any other reply.
+    static bool release(QNetworkReply *reply);
     // Closes the connections kept for later calls, as when the service they lead
     // to goes away (only while no request is under way).
     void closeIdleConnections();

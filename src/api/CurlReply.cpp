@@ -119,7 +119,9 @@ CurlReply::CurlReply(CurlNetworkManager *manager, const QByteArray &method, cons
         maxBytes = CurlNetworkManager::defaultMaxReplyBytes;
     setAttribute(CurlNetworkManager::RequestSentAttribute, false);
     configure(method, request);
-    manager->start(this);
+    held = request.attribute(CurlNetworkManager::HeldAttribute).toBool();
+    if (!held)
+        manager->start(this);
 }
 
 CurlReply::~CurlReply()
@@ -317,7 +319,12 @@ void CurlReply::transferDone(CURLcode result)
         fail(errorFor(result), QString::fromUtf8(text));
         return;
     }
-    detach();
+    // Out of libcurl's transfers now; the handle itself is let go at the next
+    // turn of the event loop, after what the answer sets off (often the next
+    // request, which should not wait for it).
+    if (manager)
+        manager->stop(this);
+    QMetaObject::invokeMethod(this, &CurlReply::detach, Qt::QueuedConnection);
     const NetworkError error = errorForStatus(status);
     if (error != NoError)
         setError(error,

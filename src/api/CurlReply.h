@@ -55,6 +55,7 @@ private:
     QByteArray body;
     QByteArray extraRoots;
     bool change = false;
+    bool held = false;
     int attempts = 0;
     qint64 maxBytes = 0;
 

@@ -205,10 +205,15 @@ private:
     // answers: sendAPI signs and sends the request, receiveAPI waits for and
     // reads the answer exactly as doAPI does.
     SentCall sendAPI(const QString &api, PostMap post, bool hasTimeStamp = true);
+    // sendAPI in two steps: the request signed and its transfer set up, then sent
+    // by launch(). A call never launched sends nothing.
+    SentCall prepareAPI(const QString &api, PostMap post);
+    void launch(SentCall &call);
     bool receiveAPI(SentCall call, QJsonValue &res, int *resCode = nullptr);
     // The first part of receiveAPI: the wait and the transport's checks, up to
     // the reply's bytes, which readEnvelope then reads.
     bool receiveBody(SentCall call, QByteArray &body);
+    SentCall makeCall(const QString &api, PostMap post, bool hasTimeStamp, bool held);
 
     QNetworkAccessManager *injectedManager = nullptr;
     void fillCodeTables();

@@ -115,6 +115,18 @@ int User::getDomain()
     QByteArray scannedReply;
     int pagesRead = 0;
     bool limited = false;
+    // The request for the page after the one awaited, signed and set up while the
+    // service answers, so that only its sending is left when the answer is in.
+    SentCall prepared;
+    int preparedPage = 0;
+    const auto sendPage = [&](int page) {
+        if (prepared.reply && preparedPage == page) {
+            launch(prepared);
+            return std::move(prepared);
+        }
+        post.insert("page", QString::number(page));
+        return sendAPI(endpoints.getDomain, post);
+    };
     for (;;) {
         const QVector<int> fresh = newEntryIndexes(entries, knownIDs);
         ++pagesRead;
@@ -125,13 +137,12 @@ int User::getDomain()
             limited = true;
             more = false;
         }
-        post.insert("page", QString::number(pagesRead + 1));
         // The next page is asked for before this one's domains are read, which
         // then happens while the service answers. Not when reading them asks for
         // their plans' lines: those requests come first, as they always have.
         SentCall nextPage;
         if (more && planLinesKnown(entries, fresh))
-            nextPage = sendAPI(endpoints.getDomain, post);
+            nextPage = sendPage(pagesRead + 1);
         // A scanned page is read in full only now; the scan found what this read
         // finds, a reply with code 0 and these entries.
         if (!scannedReply.isNull() && !readEnvelope(std::exchange(scannedReply, QByteArray()), data, nullptr))
@@ -142,7 +153,14 @@ int User::getDomain()
         if (!more)
             break;
         if (!nextPage.reply)
-            nextPage = sendAPI(endpoints.getDomain, post);
+            nextPage = sendPage(pagesRead + 1);
+        // Never sent: made for a page that is not the next one.
+        prepared = SentCall();
+        if (pagesRead + 1 < impliedPages && pagesRead + 1 < mostDomainPages) {
+            post.insert("page", QString::number(pagesRead + 2));
+            prepared = prepareAPI(endpoints.getDomain, post);
+            preparedPage = pagesRead + 2;
+        }
         QByteArray reply;
         if (!receiveBody(std::move(nextPage), reply))
             break;

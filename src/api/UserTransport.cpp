@@ -139,6 +139,25 @@ void User::ReplyDeleter::operator()(QNetworkReply *reply) const
 
 User::SentCall User::sendAPI(const QString &api, PostMap post, bool hasTimeStamp)
 {
+    return makeCall(api, std::move(post), hasTimeStamp, false);
+}
+
+User::SentCall User::prepareAPI(const QString &api, PostMap post)
+{
+    return makeCall(api, std::move(post), true, true);
+}
+
+void User::launch(SentCall &call)
+{
+    if (!call.reply)
+        return;
+    // Another manager than the service's own sent it already.
+    CurlNetworkManager::release(call.reply.get());
+    call.sentAt = Clock::now();
+}
+
+User::SentCall User::makeCall(const QString &api, PostMap post, bool hasTimeStamp, bool held)
+{
     QByteArray body = signedBody(post, hasTimeStamp);
     QNetworkRequest request(QUrl(apiBaseUrl + api));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
@@ -151,6 +170,8 @@ User::SentCall User::sendAPI(const QString &api, PostMap post, bool hasTimeStamp
     call.change = !isReadOnlyCall(api);
     // A change is sent at most once; a read may go again on a fresh connection.
     request.setAttribute(CurlNetworkManager::ChangeAttribute, call.change);
+    if (held)
+        request.setAttribute(CurlNetworkManager::HeldAttribute, true);
     call.reply.reset(networkManager().post(request, body));
     // The transport keeps its own copy for as long as it needs one.
     wipeSecret(body);

@@ -51,6 +51,7 @@ private slots:
     void repliesOfAnySizeArriveWhole();
     void bytesBeyondTheAnswerAreNotTheNextAnswer();
     void connectionIdleTooLongIsNotReused();
+    void heldRequestGoesOnlyWhenReleased();
 
 private:
     ScriptedServer server;
@@ -318,6 +319,43 @@ void TransportConnectionsTest::connectionIdleTooLongIsNotReused()
     QVERIFY(call(changePath));
     QCOMPARE(server.connectionCount(), 2);
     QCOMPARE(server.lastRequest().connection, 2);
+}
+
+// A request made ready ahead is sent when released and not before; one let go
+// unreleased is never sent. Calls in between pass it by.
+void TransportConnectionsTest::heldRequestGoesOnlyWhenReleased()
+{
+    server.setDefaultReply(kept());
+    QUrl url = server.url();
+    url.setPath(QStringLiteral("/api/held/"));
+    QNetworkRequest request(url);
+    request.setAttribute(CurlNetworkManager::HeldAttribute, true);
+    QNetworkReply *held = manager->post(request, QByteArray("n=1"));
+    QNetworkReply *dropped = manager->post(request, QByteArray("n=2"));
+    QVERIFY(call("/api/first/"));
+    delete dropped;
+    QVERIFY(!held->isFinished());
+    QCOMPARE(server.requestCount(), 1);
+
+    QVERIFY(CurlNetworkManager::release(held));
+    // Released once: a second release does nothing.
+    QVERIFY(!CurlNetworkManager::release(held));
+    QTRY_VERIFY(held->isFinished());
+    QCOMPARE(held->error(), QNetworkReply::NoError);
+    delete held;
+    QVERIFY(call("/api/last/"));
+
+    QList<QByteArray> paths;
+    for (const RecordedRequest &sent : server.requests())
+        paths << sent.path;
+    QCOMPARE(paths, (QList<QByteArray> { "/api/first/", "/api/held/", "/api/last/" }));
+    QCOMPARE(server.requestsTo("/api/held/").first().body, QByteArray("n=1"));
+    // A plain request is never held.
+    url.setPath(QStringLiteral("/api/plain/"));
+    QNetworkReply *plain = manager->post(QNetworkRequest(url), QByteArray());
+    QVERIFY(!CurlNetworkManager::release(plain));
+    QTRY_VERIFY(plain->isFinished());
+    delete plain;
 }
 
 QTEST_MAIN(TransportConnectionsTest)
