@@ -1,5 +1,6 @@
 #include "CurlNetworkManager.h"
 
+#include "Clock.h"
 #include "CurlReply.h"
 
 #include <QBuffer>
@@ -117,6 +118,7 @@ void CurlNetworkManager::closeIdleConnections()
         return;
     closeMulti();
     openMulti();
+    idleSince.clear();
 }
 
 CurlNetworkManager::~CurlNetworkManager()
@@ -152,6 +154,12 @@ QNetworkReply *CurlNetworkManager::createRequest(Operation operation, const QNet
 
 void CurlNetworkManager::start(CurlReply *reply)
 {
+    // A kept connection idle for too long is not used again (see maxIdleSeconds):
+    // with nothing under way, the kept ones are closed and a new one is opened.
+    const auto idle = idleSince.constFind(reply->origin);
+    if (idle != idleSince.cend() && Clock::now() - *idle >= (maxIdleSeconds + 1) * 1000 && running.isEmpty()
+        && !acting)
+        closeIdleConnections();
     running.insert(reply);
     curl_multi_add_handle(multi, reply->easy);
     // The request goes out now, on a kept connection when there is one, rather
@@ -291,7 +299,10 @@ void CurlNetworkManager::finishTransfers()
             reply->deliver();
     }
     for (const auto &entry : qAsConst(done)) {
-        if (entry.first && !entry.first->isFinished())
+        if (!entry.first)
+            continue;
+        idleSince.insert(entry.first->origin, Clock::now());
+        if (!entry.first->isFinished())
             entry.first->transferDone(entry.second);
     }
 }

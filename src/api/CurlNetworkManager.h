@@ -62,7 +62,8 @@ public:
     // A kept connection idle for this long or longer is not used again: servers
     // commonly close idle connections after 5 s, and a request sent just as the
     // server closes the connection is lost. (libcurl counts whole seconds past the
-    // value, so 4 means "less than 5 s".)
+    // value, so 4 means "less than 5 s".) The manager applies the same rule on the
+    // client's Clock, which tests can move.
     static constexpr long maxIdleSeconds = 4;
 
     explicit CurlNetworkManager(QObject *parent = nullptr);
@@ -110,6 +111,9 @@ private:
     QTimer timer;
     QHash<curl_socket_t, Watch> watches;
     QSet<CurlReply *> running;
+    // When the last transfer to each server (scheme, host and port) ended, on the
+    // client's Clock.
+    QHash<QString, qint64> idleSince;
     int opened = 0;
     bool acting = false;
 };

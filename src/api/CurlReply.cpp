@@ -145,6 +145,10 @@ void CurlReply::detach()
 
 void CurlReply::configure(const QByteArray &method, const QNetworkRequest &request)
 {
+    const QUrl &url = request.url();
+    origin = url.scheme().toLower() + QStringLiteral("://") + url.host().toLower() + QLatin1Char(':')
+        + QString::number(
+                 url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80));
     easy = curl_easy_init();
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy, CURLOPT_SHARE, manager->share);

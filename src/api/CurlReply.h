@@ -56,6 +56,8 @@ private:
     QByteArray extraRoots;
     bool change = false;
     bool held = false;
+    // The server the request goes to: scheme://host:port.
+    QString origin;
     int attempts = 0;
     qint64 maxBytes = 0;
 

@@ -5,6 +5,7 @@
 #include "CurlNetworkManager.h"
 #include "ModalBoxHelper.h"
 #include "ScriptedServer.h"
+#include "SimulatedTime.h"
 #include "User.h"
 
 #include <QNetworkReply>
@@ -309,16 +310,21 @@ void TransportConnectionsTest::bytesBeyondTheAnswerAreNotTheNextAnswer()
 void TransportConnectionsTest::connectionIdleTooLongIsNotReused()
 {
     // A connection idle for the longest time a server commonly keeps one is not
-    // used again, though this server still holds it open. (The age is the
-    // transport's own measure of real time, not a timer.)
+    // used again, though this server still holds it open; just under that, it is.
+    SimulatedTime time;
+    const int longestIdleMs = int(CurlNetworkManager::maxIdleSeconds + 1) * 1000;
     server.setDefaultReply(kept());
     QVERIFY(call(readPath));
     QVERIFY(call(changePath));
     QCOMPARE(server.connectionCount(), 1);
-    QTest::qWait(int(CurlNetworkManager::maxIdleSeconds + 1) * 1000 + 100);
+    SimulatedTime::advance(longestIdleMs - 1);
+    QVERIFY(call(changePath));
+    QCOMPARE(server.connectionCount(), 1);
+    SimulatedTime::advance(longestIdleMs);
     QVERIFY(call(changePath));
     QCOMPARE(server.connectionCount(), 2);
     QCOMPARE(server.lastRequest().connection, 2);
+    QCOMPARE(manager->connectionsOpened(), 2);
 }
 
 // A request made ready ahead is sent when released and not before; one let go
