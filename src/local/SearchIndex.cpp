@@ -61,6 +61,7 @@ bool SearchIndex::start(User &client, const QString &folder)
     account.siteBaseUrl = client.siteBaseUrl;
     account.endpoints = client.endpoints;
     known = store.domains();
+    countIndexed();
     for (const IndexedDomain &dm : qAsConst(known))
         if (dm.indexedAt > 0 && (!lastUpdate.isValid() || dm.indexedAt > lastUpdate.toSecsSinceEpoch()))
             lastUpdate = QDateTime::fromSecsSinceEpoch(dm.indexedAt);
@@ -89,9 +90,14 @@ void SearchIndex::stop()
     store.close();
     listed.clear();
     known.clear();
-    queue.clear();
-    queued.clear();
-    busy.clear();
+    {
+        QMutexLocker lock(&shared->mutex);
+        shared->domains.clear();
+    }
+    handedOut.clear();
+    pendingWrites.clear();
+    writeScheduled = false;
+    indexedCount = 0;
     readAgain.clear();
     listReading = listRead = listWanted = forceAll = false;
     lastUpdate = QDateTime();
@@ -105,11 +111,15 @@ void SearchIndex::startWorkers()
         worker.thread->setObjectName(QStringLiteral("search reader %1").arg(i));
         worker.anchor = new QObject;
         worker.anchor->moveToThread(worker.thread);
-        worker.reader = std::make_shared<std::unique_ptr<SearchReader>>();
+        worker.slot = std::make_shared<ReaderSlot>();
         // The reader (and its connections) goes on its own thread, as that ends.
-        auto reader = worker.reader;
+        auto slot = worker.slot;
         connect(
-            worker.thread, &QThread::finished, worker.anchor, [reader]() { reader->reset(); },
+            worker.thread, &QThread::finished, worker.anchor,
+            [slot]() {
+                slot->jobs.clear();
+                slot->reader.reset();
+            },
             Qt::DirectConnection);
         worker.thread->start();
         workers.append(worker);
@@ -129,8 +139,10 @@ void SearchIndex::stopWorkers()
     for (const Worker &worker : qAsConst(workers))
         threads.append(worker.thread);
     threads.append(searchThread);
-    for (QThread *thread : qAsConst(threads))
+    for (QThread *thread : qAsConst(threads)) {
+        thread->requestInterruption();
         thread->quit();
+    }
     for (QThread *thread : qAsConst(threads))
         thread->wait();
     for (const Worker &worker : qAsConst(workers)) {
@@ -147,25 +159,38 @@ void SearchIndex::stopWorkers()
 void SearchIndex::post(int worker, std::function<void(SearchReader &)> job)
 {
     const Worker &w = workers.at(worker);
-    auto reader = w.reader;
+    auto slot = w.slot;
     const SearchAccount credentials = account;
     QMetaObject::invokeMethod(
         w.anchor,
-        [reader, credentials, job = std::move(job)]() {
-            if (!*reader)
-                *reader = std::make_unique<SearchReader>(credentials);
-            job(**reader);
+        [slot, credentials, job = std::move(job)]() {
+            slot->jobs.push_back(job);
+            if (slot->working)
+                return;
+            slot->working = true;
+            if (!slot->reader)
+                slot->reader = std::make_unique<SearchReader>(credentials);
+            while (!slot->jobs.empty() && !QThread::currentThread()->isInterruptionRequested()) {
+                const std::function<void(SearchReader &)> next = std::move(slot->jobs.front());
+                slot->jobs.pop_front();
+                next(*slot->reader);
+            }
+            slot->working = false;
         },
         Qt::QueuedConnection);
 }
 
-int SearchIndex::idleWorker() const
+int SearchIndex::readsPending() const
 {
-    for (int i = 0; i < workers.size(); ++i) {
-        if (!busy.contains(i) && !(listReading && i == 0))
-            return i;
-    }
-    return -1;
+    return handedOut.size() + pendingWrites.size();
+}
+
+void SearchIndex::countIndexed()
+{
+    indexedCount = 0;
+    for (const IndexedDomain &dm : qAsConst(known))
+        if (dm.indexedAt > 0)
+            ++indexedCount;
 }
 
 void SearchIndex::checkDomains()
@@ -193,25 +218,34 @@ void SearchIndex::readDomain(int domainID)
         checkDomains();
         return;
     }
-    if (busy.key(domainID, -1) >= 0)
-        readAgain.insert(domainID);
-    else
-        enqueue(domainID, true);
+    enqueue(domainID, true);
     pump();
 }
 
 void SearchIndex::enqueue(int domainID, bool first)
 {
-    if (queued.contains(domainID)) {
+    const auto it = listed.constFind(domainID);
+    if (it == listed.constEnd())
+        return;
+    QMutexLocker lock(&shared->mutex);
+    std::deque<Domain> &waiting = shared->domains;
+    if (handedOut.contains(domainID)) {
         if (!first)
             return;
-        queue.removeOne(domainID);
+        const auto found = std::find_if(waiting.begin(), waiting.end(),
+                                        [domainID](const Domain &dm) { return dm.domainsID == domainID; });
+        if (found == waiting.end()) {
+            // Being read now, perhaps from before the change: read again after.
+            readAgain.insert(domainID);
+            return;
+        }
+        waiting.erase(found);
     }
-    queued.insert(domainID);
+    handedOut.insert(domainID);
     if (first)
-        queue.prepend(domainID);
+        waiting.push_front(it.value());
     else
-        queue.append(domainID);
+        waiting.push_back(it.value());
 }
 
 void SearchIndex::setPaused(bool on)
@@ -219,6 +253,7 @@ void SearchIndex::setPaused(bool on)
     if (paused == on)
         return;
     paused = on;
+    shared->paused = on;
     pump();
     emit progressChanged();
 }
@@ -228,7 +263,8 @@ void SearchIndex::pump()
     if (!running || paused)
         return;
     // The domain list goes first: it says what to read.
-    if (listWanted && !listReading && !busy.contains(0)) {
+    // It waits on the first worker behind the reads handed to it.
+    if (listWanted && !listReading) {
         listWanted = false;
         listReading = true;
         const int own = session;
@@ -245,28 +281,44 @@ void SearchIndex::pump()
                 Qt::QueuedConnection);
         });
     }
-    int worker = -1;
-    while (!queue.isEmpty() && (worker = idleWorker()) >= 0) {
-        const int domainID = queue.takeFirst();
-        queued.remove(domainID);
-        const auto it = listed.constFind(domainID);
-        if (it == listed.constEnd())
-            continue;
-        busy.insert(worker, domainID);
-        const Domain dm = it.value();
-        const int own = session;
-        post(worker, [this, own, worker, dm](SearchReader &reader) {
-            QVector<IndexedRecord> records;
-            QString error;
-            const bool ok = reader.readRecords(dm, records, error);
-            const int id = dm.domainsID;
-            QMetaObject::invokeMethod(
-                this,
-                [this, own, worker, id, ok, records]() {
-                    if (own == session)
-                        recordsRead(worker, id, ok, records);
-                },
-                Qt::QueuedConnection);
+    wakeReaders();
+}
+
+void SearchIndex::wakeReaders()
+{
+    {
+        QMutexLocker lock(&shared->mutex);
+        if (shared->domains.empty())
+            return;
+    }
+    const int own = session;
+    auto queue = shared;
+    for (int worker = 0; worker < workers.size(); ++worker) {
+        // A reader already at work finds the new domains itself; this job then
+        // finds the queue empty.
+        post(worker, [this, own, queue](SearchReader &reader) {
+            for (;;) {
+                Domain dm;
+                {
+                    QMutexLocker lock(&queue->mutex);
+                    if (queue->paused || queue->domains.empty()
+                        || QThread::currentThread()->isInterruptionRequested())
+                        return;
+                    dm = std::move(queue->domains.front());
+                    queue->domains.pop_front();
+                }
+                QVector<IndexedRecord> records;
+                QString error;
+                const bool ok = reader.readRecords(dm, records, error);
+                const int id = dm.domainsID;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, own, id, ok, records]() {
+                        if (own == session)
+                            recordsRead(id, ok, records);
+                    },
+                    Qt::QueuedConnection);
+            }
         });
     }
 }
@@ -293,6 +345,7 @@ void SearchIndex::domainListRead(bool ok, const QList<Domain> &domains)
         return;
     }
     known = store.domains();
+    countIndexed();
     listRead = true;
     const qint64 oldest = nowSecs() - maxAgeSecs;
     const bool all = std::exchange(forceAll, false);
@@ -307,9 +360,9 @@ void SearchIndex::domainListRead(bool ok, const QList<Domain> &domains)
     pump();
 }
 
-void SearchIndex::recordsRead(int worker, int domainID, bool ok, const QVector<IndexedRecord> &records)
+void SearchIndex::recordsRead(int domainID, bool ok, const QVector<IndexedRecord> &records)
 {
-    busy.remove(worker);
+    handedOut.remove(domainID);
     if (!running)
         return;
     if (ok) {
@@ -317,17 +370,40 @@ void SearchIndex::recordsRead(int worker, int domainID, bool ok, const QVector<I
         dm.indexedAt = nowSecs();
         // The count as read now: the domain list may be older than the records.
         dm.recordCount = records.size();
-        if (store.storeRecords(dm, records)) {
-            known.insert(domainID, dm);
-            lastUpdate = QDateTime::fromSecsSinceEpoch(dm.indexedAt);
-            emit domainIndexed(domainID);
-        } else if (store.damaged()) {
-            rebuild();
-            return;
+        pendingWrites.append({ dm, records });
+        // Everything that arrives within WriteDelayMs goes into one transaction:
+        // a transaction a domain would cost more than the reads.
+        if (!writeScheduled) {
+            writeScheduled = true;
+            Clock::singleShot(WriteDelayMs, this, [this]() { writePending(); });
         }
-    }
-    if (readAgain.remove(domainID))
+    } else if (readAgain.remove(domainID)) {
         enqueue(domainID, true);
+    }
+    pump();
+}
+
+void SearchIndex::writePending()
+{
+    writeScheduled = false;
+    if (!running || pendingWrites.isEmpty())
+        return;
+    const QList<QPair<IndexedDomain, QVector<IndexedRecord>>> writes = std::exchange(pendingWrites, {});
+    if (!store.storeRecords(writes)) {
+        if (store.damaged())
+            rebuild();
+        return;
+    }
+    for (const auto &write : writes) {
+        const IndexedDomain &dm = write.first;
+        if (known.value(dm.domainID).indexedAt == 0)
+            ++indexedCount;
+        known.insert(dm.domainID, dm);
+        lastUpdate = QDateTime::fromSecsSinceEpoch(dm.indexedAt);
+        emit domainIndexed(dm.domainID);
+        if (readAgain.remove(dm.domainID))
+            enqueue(dm.domainID, true);
+    }
     emit progressChanged();
     pump();
 }
@@ -343,22 +419,14 @@ void SearchIndex::rebuild()
     }
     rebuilt = true;
     known.clear();
+    indexedCount = 0;
     refreshAll();
     emit progressChanged();
 }
 
-int SearchIndex::domainsIndexed() const
-{
-    int count = 0;
-    for (const IndexedDomain &dm : known)
-        if (dm.indexedAt > 0)
-            ++count;
-    return count;
-}
-
 bool SearchIndex::isComplete() const
 {
-    return listRead && queue.isEmpty() && busy.isEmpty() && domainsIndexed() == known.size();
+    return listRead && readsPending() == 0 && indexedCount == known.size();
 }
 
 int SearchIndex::recordCount()

@@ -7,10 +7,13 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QSet>
 #include <QVector>
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <memory>
 
 class ClockTimer;
@@ -44,6 +47,8 @@ public:
     static constexpr int RetryMs = 60 * 1000;
     // More matches than this are not handed out by one search.
     static constexpr int MostResults = 100000;
+    // Record lists read within this time are written together.
+    static constexpr int WriteDelayMs = 100;
 
     explicit SearchIndex(QObject *parent = nullptr);
     ~SearchIndex() override;
@@ -75,14 +80,14 @@ public:
     void setMaxAge(qint64 seconds) { maxAgeSecs = seconds; }
 
     // ---- progress
-    int domainsIndexed() const;
+    int domainsIndexed() const { return indexedCount; }
     int domainsTotal() const { return known.size(); }
     // The domain list was read and every listed domain is in the index.
     bool isComplete() const;
     // The newest record list written (invalid when none).
     QDateTime updatedAt() const { return lastUpdate; }
-    // Reads waiting or under way.
-    int readsPending() const { return queue.size() + busy.size(); }
+    // Reads waiting or under way, and records read but not written yet.
+    int readsPending() const;
     // The domain list or records are being read, or wait for a reader.
     bool isBusy() const { return listReading || listWanted || readsPending() > 0; }
     int recordCount();
@@ -104,11 +109,20 @@ signals:
     void searchFinished(int search, int matches, bool failed, bool partial);
 
 private:
+    // What a worker's thread keeps: its reader, and the jobs handed to it. A job
+    // waits for the network in a nested event loop, in which the next job handed
+    // over arrives; it is queued, never run inside the one under way.
+    struct ReaderSlot
+    {
+        std::unique_ptr<SearchReader> reader;
+        std::deque<std::function<void(SearchReader &)>> jobs;
+        bool working = false;
+    };
     struct Worker
     {
         QThread *thread = nullptr;
         QObject *anchor = nullptr;
-        std::shared_ptr<std::unique_ptr<SearchReader>> reader;
+        std::shared_ptr<ReaderSlot> slot;
     };
 
     void startWorkers();
@@ -117,9 +131,12 @@ private:
     void pump();
     void enqueue(int domainID, bool first);
     void domainListRead(bool ok, const QList<Domain> &domains);
-    void recordsRead(int worker, int domainID, bool ok, const QVector<IndexedRecord> &records);
+    void recordsRead(int domainID, bool ok, const QVector<IndexedRecord> &records);
+    void wakeReaders();
+    // Writes the record lists read since the last write, in one transaction.
+    void writePending();
+    void countIndexed();
     void rebuild();
-    int idleWorker() const;
 
     SearchStore store;
     QString path;
@@ -133,10 +150,21 @@ private:
     QHash<int, Domain> listed;
     // What the file holds of each domain.
     QHash<int, IndexedDomain> known;
-    QList<int> queue;
-    QSet<int> queued;
-    // Worker -> domain it reads.
-    QHash<int, int> busy;
+    // The domains waiting for a reader, shared with the readers: each free reader
+    // takes the first, so that no reader waits for this thread between reads.
+    struct SharedQueue
+    {
+        QMutex mutex;
+        std::deque<Domain> domains;
+        std::atomic<bool> paused { false };
+    };
+    std::shared_ptr<SharedQueue> shared = std::make_shared<SharedQueue>();
+    // Domains waiting or being read.
+    QSet<int> handedOut;
+    // Record lists read and not written yet.
+    QList<QPair<IndexedDomain, QVector<IndexedRecord>>> pendingWrites;
+    bool writeScheduled = false;
+    int indexedCount = 0;
     // Domains changed while they were being read: read again after.
     QSet<int> readAgain;
     bool listReading = false;

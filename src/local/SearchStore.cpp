@@ -277,14 +277,24 @@ bool SearchStore::storeDomainList(const QList<IndexedDomain> &list)
     return exec("COMMIT") || rollback();
 }
 
-bool SearchStore::storeRecords(const IndexedDomain &domain, const QVector<IndexedRecord> &records)
+bool SearchStore::storeRecords(const QList<DomainRecords> &domains)
 {
     if (!db || !exec("BEGIN"))
         return false;
-    auto rollback = [this]() {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return false;
-    };
+    for (const DomainRecords &domain : domains) {
+        if (!writeDomain(domain.first, domain.second)) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+    }
+    if (exec("COMMIT"))
+        return true;
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
+bool SearchStore::writeDomain(const IndexedDomain &domain, const QVector<IndexedRecord> &records)
+{
     auto run = [this](sqlite3_stmt *statement, const std::function<void(sqlite3_stmt *)> &bind) {
         if (!statement)
             return false;
@@ -309,7 +319,7 @@ bool SearchStore::storeRecords(const IndexedDomain &domain, const QVector<Indexe
                     sqlite3_bind_int(s, 4, domain.recordCount);
                     sqlite3_bind_int64(s, 5, domain.indexedAt);
                 }))
-        return rollback();
+        return false;
     sqlite3_stmt *insert = prepared("INSERT OR REPLACE INTO records "
                                     "(id, domain_id, host, type, line_id, line, value, ttl, mx, state) "
                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -335,9 +345,9 @@ bool SearchStore::storeRecords(const IndexedDomain &domain, const QVector<Indexe
                    bindText(s, 3, r.host);
                    bindText(s, 4, r.value);
                }))
-            return rollback();
+            return false;
     }
-    return exec("COMMIT") || rollback();
+    return true;
 }
 
 bool SearchStore::forgetReadTimes()

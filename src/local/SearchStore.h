@@ -89,8 +89,14 @@ public:
     // new domains added as never read, and domains no longer listed removed with
     // their records.
     bool storeDomainList(const QList<IndexedDomain> &list);
-    // Replaces the domain's records by these, noting its count and the time.
-    bool storeRecords(const IndexedDomain &domain, const QVector<IndexedRecord> &records);
+    // Replaces each domain's records by these, noting its count and the time,
+    // all in one transaction.
+    using DomainRecords = QPair<IndexedDomain, QVector<IndexedRecord>>;
+    bool storeRecords(const QList<DomainRecords> &domains);
+    bool storeRecords(const IndexedDomain &domain, const QVector<IndexedRecord> &records)
+    {
+        return storeRecords(QList<DomainRecords> { { domain, records } });
+    }
     // Marks every domain as never read.
     bool forgetReadTimes();
     int recordCount();
@@ -119,6 +125,7 @@ private:
     bool createSchema();
     bool layoutValid();
     bool exec(const char *sql);
+    bool writeDomain(const IndexedDomain &domain, const QVector<IndexedRecord> &records);
     bool fail(int code);
     sqlite3_stmt *prepared(const char *sql);
 

@@ -209,8 +209,6 @@ void SearchPage::startIndex()
 {
     if (Deployment::get().searchIndex)
         startIndexIn(QString());
-    else
-        stopIndex();
 }
 
 void SearchPage::startIndexIn(const QString &folder)
