@@ -95,6 +95,7 @@ void SearchIndex::stop()
         shared->domains.clear();
     }
     handedOut.clear();
+    wakeNeeded = false;
     pendingWrites.clear();
     writeScheduled = false;
     indexedCount = 0;
@@ -180,6 +181,12 @@ void SearchIndex::post(int worker, std::function<void(SearchReader &)> job)
         Qt::QueuedConnection);
 }
 
+int SearchIndex::readsWaiting() const
+{
+    QMutexLocker lock(&shared->mutex);
+    return int(shared->domains.size());
+}
+
 int SearchIndex::readsPending() const
 {
     return handedOut.size() + pendingWrites.size();
@@ -242,6 +249,7 @@ void SearchIndex::enqueue(int domainID, bool first)
         waiting.erase(found);
     }
     handedOut.insert(domainID);
+    wakeNeeded = true;
     if (first)
         waiting.push_front(it.value());
     else
@@ -254,6 +262,8 @@ void SearchIndex::setPaused(bool on)
         return;
     paused = on;
     shared->paused = on;
+    // The readers stopped taking domains; going on needs them woken.
+    wakeNeeded = !on;
     pump();
     emit progressChanged();
 }
@@ -286,11 +296,10 @@ void SearchIndex::pump()
 
 void SearchIndex::wakeReaders()
 {
-    {
-        QMutexLocker lock(&shared->mutex);
-        if (shared->domains.empty())
-            return;
-    }
+    // Readers at work take what was added themselves; the others are woken once
+    // for what was added since the last time.
+    if (!std::exchange(wakeNeeded, false))
+        return;
     const int own = session;
     auto queue = shared;
     for (int worker = 0; worker < workers.size(); ++worker) {
@@ -388,7 +397,12 @@ void SearchIndex::writePending()
     writeScheduled = false;
     if (!running || pendingWrites.isEmpty())
         return;
-    const QList<QPair<IndexedDomain, QVector<IndexedRecord>>> writes = std::exchange(pendingWrites, {});
+    QList<QPair<IndexedDomain, QVector<IndexedRecord>>> writes;
+    for (auto &write : std::exchange(pendingWrites, {})) {
+        // A domain that left the account while it was read stays out.
+        if (listed.contains(write.first.domainID))
+            writes.append(std::move(write));
+    }
     if (!store.storeRecords(writes)) {
         if (store.damaged())
             rebuild();

@@ -88,6 +88,8 @@ public:
     QDateTime updatedAt() const { return lastUpdate; }
     // Reads waiting or under way, and records read but not written yet.
     int readsPending() const;
+    // Domains waiting for a reader (not taken yet).
+    int readsWaiting() const;
     // The domain list or records are being read, or wait for a reader.
     bool isBusy() const { return listReading || listWanted || readsPending() > 0; }
     int recordCount();
@@ -161,6 +163,7 @@ private:
     std::shared_ptr<SharedQueue> shared = std::make_shared<SharedQueue>();
     // Domains waiting or being read.
     QSet<int> handedOut;
+    bool wakeNeeded = false;
     // Record lists read and not written yet.
     QList<QPair<IndexedDomain, QVector<IndexedRecord>>> pendingWrites;
     bool writeScheduled = false;

@@ -31,6 +31,7 @@ private slots:
     void resultsComeInBatches();
     void clientChangeIsFoundAtOnce();
     void changeBehindTheBack();
+    void pauseHoldsTheReaders();
     void survivesRestart();
     void damagedFileIsRebuilt_data();
     void damagedFileIsRebuilt();
@@ -282,6 +283,44 @@ void SearchIndexTest::changeBehindTheBack()
     QTRY_VERIFY_WITH_TIMEOUT(!index->isBusy(), FillTimeoutMs);
     QCOMPARE(recordListRequests(), beforeAged + DomainCount);
     index->setMaxAge(SearchIndex::DefaultMaxAgeSecs);
+}
+
+void SearchIndexTest::pauseHoldsTheReaders()
+{
+    const int lists = sandbox.log().count(QStringLiteral("POST /api/domain/list/ "));
+    const int requests = recordListRequests();
+    index->setPaused(true);
+    index->refreshAll();
+    // Searching goes on meanwhile; the readers send nothing.
+    QCOMPARE(find(QStringLiteral("203.0.113.7")).size(), 100);
+    QTest::qWait(300);
+    QVERIFY(index->isBusy());
+    QCOMPARE(sandbox.log().count(QStringLiteral("POST /api/domain/list/ ")), lists);
+    QCOMPARE(recordListRequests(), requests);
+    index->setPaused(false);
+    QVERIFY(index->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!index->isBusy(), FillTimeoutMs);
+    QVERIFY(index->isComplete());
+    QCOMPARE(recordListRequests(), requests + DomainCount);
+
+    // Paused in the middle of the filling: what was not taken yet waits.
+    index->refreshAll();
+    QTRY_VERIFY_WITH_TIMEOUT(recordListRequests() > requests + DomainCount + 50, FillTimeoutMs);
+    index->setPaused(true);
+    // The reads under way end and are written; the rest wait.
+    QTRY_VERIFY_WITH_TIMEOUT(index->readsPending() == index->readsWaiting(), 30000);
+    QVERIFY(index->readsWaiting() > 0);
+    const int stoppedAt = recordListRequests();
+    QTest::qWait(300);
+    QCOMPARE(recordListRequests(), stoppedAt);
+    // Every domain read once or waiting: none lost, none read twice.
+    QCOMPARE(stoppedAt - requests - DomainCount + index->readsWaiting(), DomainCount);
+    QVERIFY(stoppedAt < requests + 2 * DomainCount);
+    index->setPaused(false);
+    QVERIFY(index->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!index->isBusy(), FillTimeoutMs);
+    QVERIFY(index->isComplete());
+    QCOMPARE(recordListRequests(), requests + 2 * DomainCount);
 }
 
 void SearchIndexTest::survivesRestart()
