@@ -363,11 +363,14 @@ int main(int argc, char *argv[])
     index.setPaused(true);
     QElapsedTimer open;
     open.start();
-    if (!index.start(g_user, folder.path()) || index.wasRebuilt()) {
+    index.start(g_user, folder.path());
+    const double returned = open.nsecsElapsed() / 1e9;
+    if (!QTest::qWaitFor([&] { return index.isReady(); }, 600000) || index.wasRebuilt()) {
         std::printf("could not open the index\n");
         return 1;
     }
-    std::printf("%-44s %10.3f s\n", "open (every page checked)", open.nsecsElapsed() / 1e9);
+    std::printf("%-44s %10.3f s   (of which on the window's thread: %.3f s to start)\n",
+                "open (every page checked, on the search thread)", open.nsecsElapsed() / 1e9, returned);
 
     struct Case
     {

@@ -52,30 +52,60 @@ bool SearchIndex::start(User &client, const QString &folder)
 {
     stop();
     path = fileFor(client, folder);
-    if (!store.open(path, &rebuilt))
-        return false;
+    rebuilt = false;
     account.email = client.email;
     account.apiKey = client.apiKey;
     account.apiSecret = client.apiSecret;
     account.apiBaseUrl = client.apiBaseUrl;
     account.siteBaseUrl = client.siteBaseUrl;
     account.endpoints = client.endpoints;
-    known = store.domains();
-    countIndexed();
-    for (const IndexedDomain &dm : qAsConst(known))
-        if (dm.indexedAt > 0 && (!lastUpdate.isValid() || dm.indexedAt > lastUpdate.toSecsSinceEpoch()))
-            lastUpdate = QDateTime::fromSecsSinceEpoch(dm.indexedAt);
     running = true;
     ++session;
     startWorkers();
+    // Reading every page of a big file takes a while: on the search thread, before
+    // any search that is asked for meanwhile.
+    const int own = session;
+    const QString file = path;
+    QMetaObject::invokeMethod(
+        searchAnchor,
+        [this, own, file]() {
+            const bool intact = SearchStore::check(file);
+            QMetaObject::invokeMethod(
+                this,
+                [this, own, intact]() {
+                    if (own == session)
+                        fileChecked(intact);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
     // The client's own changes: the domain is read again at once.
     changes = connect(&client, &User::domainChanged, this, &SearchIndex::readDomain);
     checkTimer = new ClockTimer(this);
     connect(checkTimer, &ClockTimer::timeout, this, &SearchIndex::checkDomains);
     checkTimer->start(CheckIntervalMs);
-    checkDomains();
+    listWanted = true;
     emit progressChanged();
     return true;
+}
+
+void SearchIndex::fileChecked(bool intact)
+{
+    bool remade = false;
+    if (!store.open(path, &remade, false)) {
+        emit progressChanged();
+        return;
+    }
+    rebuilt = !intact || remade;
+    ready = true;
+    known = store.domains();
+    countIndexed();
+    for (const IndexedDomain &dm : qAsConst(known))
+        if (dm.indexedAt > 0 && (!lastUpdate.isValid() || dm.indexedAt > lastUpdate.toSecsSinceEpoch()))
+            lastUpdate = QDateTime::fromSecsSinceEpoch(dm.indexedAt);
+    emit opened();
+    checkDomains();
+    emit progressChanged();
 }
 
 void SearchIndex::stop()
@@ -83,6 +113,7 @@ void SearchIndex::stop()
     if (!running)
         return;
     running = false;
+    ready = false;
     disconnect(changes);
     delete checkTimer;
     checkTimer = nullptr;
@@ -270,7 +301,7 @@ void SearchIndex::setPaused(bool on)
 
 void SearchIndex::pump()
 {
-    if (!running || paused)
+    if (!running || !ready || paused)
         return;
     // The domain list goes first: it says what to read.
     // It waits on the first worker behind the reads handed to it.
@@ -427,7 +458,8 @@ void SearchIndex::rebuild()
     // The file went bad while in use: it is not trusted, and every domain is read
     // into a new one.
     store.close();
-    if (!store.open(path, &rebuilt)) {
+    SearchStore::remove(path);
+    if (!store.open(path, nullptr, false)) {
         emit progressChanged();
         return;
     }
@@ -440,7 +472,7 @@ void SearchIndex::rebuild()
 
 bool SearchIndex::isComplete() const
 {
-    return listRead && readsPending() == 0 && indexedCount == known.size();
+    return ready && listRead && readsPending() == 0 && indexedCount == known.size();
 }
 
 int SearchIndex::recordCount()

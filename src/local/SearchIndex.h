@@ -57,13 +57,16 @@ public:
     // default the user's cache folder.
     static QString fileFor(const User &account, const QString &folder = QString());
 
-    // Opens the account's index (a damaged file is rebuilt) and starts keeping it
-    // current with the account's credentials. Changes that `account` makes are
-    // followed. False when the file could not be opened.
+    // Starts keeping the account's index current with the account's credentials:
+    // the file is checked first (a damaged one is rebuilt), then filled. Changes
+    // that `account` makes are followed.
     bool start(User &account, const QString &folder = QString());
     // Stops the readers and closes the file.
     void stop();
     bool isRunning() const { return running; }
+    // The file was checked (on the search thread, away from the window) and is
+    // open; until then nothing is read or written.
+    bool isReady() const { return ready; }
     QString filePath() const { return path; }
     // The file was damaged at the start and made anew.
     bool wasRebuilt() const { return rebuilt; }
@@ -107,6 +110,8 @@ signals:
     // A domain's records in the index changed.
     void domainIndexed(int domainID);
     void found(int search, const QVector<IndexedRecord> &matches);
+    // The file was checked and opened (isReady()).
+    void opened();
     // `partial`: the index did not hold every domain when the search ran.
     void searchFinished(int search, int matches, bool failed, bool partial);
 
@@ -139,6 +144,7 @@ private:
     void writePending();
     void countIndexed();
     void rebuild();
+    void fileChecked(bool intact);
 
     SearchStore store;
     QString path;
@@ -175,6 +181,7 @@ private:
     bool listWanted = false;
     bool forceAll = false;
     bool running = false;
+    bool ready = false;
     // Each start() is a session; what readers of an earlier one hand back is dropped.
     int session = 0;
     bool paused = false;

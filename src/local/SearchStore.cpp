@@ -135,7 +135,26 @@ bool SearchStore::openForReading(const QString &path)
     return QFile::exists(path) && openFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
 }
 
-bool SearchStore::open(const QString &path, bool *rebuilt)
+void SearchStore::remove(const QString &path)
+{
+    for (const QString &file : filesOf(path))
+        QFile::remove(file);
+}
+
+bool SearchStore::check(const QString &path)
+{
+    if (!QFile::exists(path))
+        return true;
+    SearchStore store;
+    if (store.openFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX) && store.layoutValid(true))
+        return true;
+    store.close();
+    for (const QString &file : filesOf(path))
+        QFile::remove(file);
+    return false;
+}
+
+bool SearchStore::open(const QString &path, bool *rebuilt, bool checkPages)
 {
     if (rebuilt)
         *rebuilt = false;
@@ -152,7 +171,7 @@ bool SearchStore::open(const QString &path, bool *rebuilt)
                 return false;
             file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         }
-        if (openFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX) && layoutValid())
+        if (openFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX) && layoutValid(checkPages))
             return true;
         // Damaged, foreign or of another layout: not trusted, made anew.
         close();
@@ -164,7 +183,7 @@ bool SearchStore::open(const QString &path, bool *rebuilt)
     return false;
 }
 
-bool SearchStore::layoutValid()
+bool SearchStore::layoutValid(bool checkPages)
 {
     if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL"))
         return false;
@@ -182,10 +201,10 @@ bool SearchStore::layoutValid()
         return createSchema();
     // Every page of the file is read and checked once, at opening; a file that
     // fails is rebuilt rather than searched.
-    sqlite3_stmt *check = prepared("PRAGMA quick_check(1)");
-    if (!check)
+    sqlite3_stmt *check = checkPages ? prepared("PRAGMA quick_check(1)") : nullptr;
+    if (checkPages && !check)
         return false;
-    {
+    if (checkPages) {
         Step step(check);
         if (sqlite3_step(check) != SQLITE_ROW || columnText(check, 0) != QLatin1String("ok")) {
             corrupt = true;

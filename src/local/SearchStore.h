@@ -73,8 +73,14 @@ public:
     SearchStore &operator=(const SearchStore &) = delete;
 
     // Opens (creating it owner-only) the index at path. A damaged or foreign file
-    // is replaced by an empty index, and *rebuilt says so.
-    bool open(const QString &path, bool *rebuilt = nullptr);
+    // is replaced by an empty index, and *rebuilt says so. Without checkPages,
+    // only the layout is checked (for a file that check() passed just before).
+    bool open(const QString &path, bool *rebuilt = nullptr, bool checkPages = true);
+    // Reads and checks every page of the index at path; a damaged or foreign file
+    // is removed (false). A missing file passes.
+    static bool check(const QString &path);
+    // Removes the index at path with its log files.
+    static void remove(const QString &path);
     // Opens an existing index for searching only.
     bool openForReading(const QString &path);
     void close();
@@ -123,7 +129,7 @@ public:
 private:
     bool openFile(const QString &path, int flags);
     bool createSchema();
-    bool layoutValid();
+    bool layoutValid(bool checkPages);
     bool exec(const char *sql);
     bool writeDomain(const IndexedDomain &domain, const QVector<IndexedRecord> &records);
     bool fail(int code);

@@ -331,6 +331,7 @@ void SearchIndexTest::survivesRestart()
     index = std::make_unique<SearchIndex>();
     QVERIFY(index->start(g_user, folder.path()));
     QCOMPARE(index->filePath(), path);
+    QTRY_VERIFY_WITH_TIMEOUT(index->isReady(), 30000);
     QVERIFY(!index->wasRebuilt());
     // Searchable from the file at once, before anything was read.
     QCOMPARE(find(QStringLiteral("fresh-cdn.example.net")).size(), 1);
@@ -364,6 +365,7 @@ void SearchIndexTest::damagedFileIsRebuilt()
     const int requests = recordListRequests();
     index = std::make_unique<SearchIndex>();
     QVERIFY(index->start(g_user, folder.path()));
+    QTRY_VERIFY_WITH_TIMEOUT(index->isReady(), 30000);
     QVERIFY(index->wasRebuilt());
     QCOMPARE(index->domainsIndexed(), 0);
     bool partial = false;
