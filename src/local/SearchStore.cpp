@@ -29,7 +29,8 @@ CREATE TABLE records (
     mx INTEGER NOT NULL,
     state INTEGER NOT NULL);
 CREATE INDEX records_by_domain ON records (domain_id);
-CREATE VIRTUAL TABLE records_text USING fts5 (domain, host, value);
+-- Matches are not ranked, so the text index keeps no column sizes.
+CREATE VIRTUAL TABLE records_text USING fts5 (domain, host, value, columnsize=0);
 )sql";
 
 // Every file the index consists of: the database, its write-ahead log and the
@@ -185,7 +186,8 @@ bool SearchStore::open(const QString &path, bool *rebuilt, bool checkPages)
 
 bool SearchStore::layoutValid(bool checkPages)
 {
-    if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL"))
+    if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL")
+        || !exec("PRAGMA cache_size=-16384"))
         return false;
     int tables = 0;
     {
