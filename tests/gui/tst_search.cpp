@@ -332,6 +332,27 @@ void TestSearch::pauseAndNewTtl()
         QCOMPARE(r.TTL, checked ? 1200 : 600);
         QCOMPARE(r.state != 0, checked);
     }
+
+    // A new line for the checked CNAME only.
+    fixture.ui()->commandLinkButton_search->click();
+    auto *apiBox = qobject_cast<QCheckBox *>(controls().table->cellWidget(api, 0));
+    QVERIFY(apiBox);
+    QTest::mouseClick(apiBox, Qt::LeftButton, {}, QPoint(8, apiBox->height() / 2));
+    QVERIFY(!apiBox->isChecked());
+    const int unicom = controls().newLine->findText(QStringLiteral("联通"));
+    QVERIFY(unicom >= 0);
+    controls().newLine->setCurrentIndex(unicom);
+    QTest::mouseClick(controls().changeLine, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([this] { return fixture.ui()->stackedWidget->currentWidget() == fixture.ui()->page_flist; },
+                            30000));
+    QCOMPARE(requests("/api/record/modify/"), edits + 3);
+    for (const Record &r : onServer(QStringLiteral("find-00021.com"))) {
+        if (r.record == QStringLiteral("www") || r.record == QStringLiteral("api"))
+            QCOMPARE(r.viewID, r.record == QStringLiteral("www") ? 286736896 : 0);
+    }
+    fixture.ui()->commandLinkButton_search->click();
+    QCOMPARE(controls().table->item(www, 4)->text(), QStringLiteral("联通"));
+
     QVERIFY(indexSettled());
     SearchQuery paused;
     paused.text = QStringLiteral("find-00021.com");
