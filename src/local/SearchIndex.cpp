@@ -70,11 +70,18 @@ bool SearchIndex::start(User &client, const QString &folder)
         searchAnchor,
         [this, own, file]() {
             const bool intact = SearchStore::check(file);
+            QStringList types;
+            QList<QPair<int, QString>> lines;
+            SearchStore reading;
+            if (intact && reading.openForReading(file)) {
+                types = reading.types();
+                lines = reading.lines();
+            }
             QMetaObject::invokeMethod(
                 this,
-                [this, own, intact]() {
+                [this, own, intact, types, lines]() {
                     if (own == session)
-                        fileChecked(intact);
+                        fileChecked(intact, types, lines);
                 },
                 Qt::QueuedConnection);
         },
@@ -89,16 +96,22 @@ bool SearchIndex::start(User &client, const QString &folder)
     return true;
 }
 
-void SearchIndex::fileChecked(bool intact)
+void SearchIndex::fileChecked(bool intact, const QStringList &types, const QList<QPair<int, QString>> &lines)
 {
     bool remade = false;
-    if (!store.open(path, &remade, false)) {
-        emit progressChanged();
-        return;
+    {
+        QMutexLocker lock(&storeLock);
+        if (!store.open(path, &remade, false)) {
+            emit progressChanged();
+            return;
+        }
+        known = store.domains();
     }
     rebuilt = !intact || remade;
     ready = true;
-    known = store.domains();
+    seenTypes = QSet<QString>(types.begin(), types.end());
+    for (const auto &line : lines)
+        seenLines.insert(line.first, line.second);
     countIndexed();
     for (const IndexedDomain &dm : qAsConst(known))
         if (dm.indexedAt > 0 && (!lastUpdate.isValid() || dm.indexedAt > lastUpdate.toSecsSinceEpoch()))
@@ -118,7 +131,13 @@ void SearchIndex::stop()
     delete checkTimer;
     checkTimer = nullptr;
     stopWorkers();
-    store.close();
+    {
+        QMutexLocker lock(&storeLock);
+        store.close();
+    }
+    writing = 0;
+    seenTypes.clear();
+    seenLines.clear();
     listed.clear();
     known.clear();
     {
@@ -161,6 +180,11 @@ void SearchIndex::startWorkers()
     searchAnchor = new QObject;
     searchAnchor->moveToThread(searchThread);
     searchThread->start();
+    writerThread = new QThread;
+    writerThread->setObjectName(QStringLiteral("search writer"));
+    writerAnchor = new QObject;
+    writerAnchor->moveToThread(writerThread);
+    writerThread->start();
 }
 
 void SearchIndex::stopWorkers()
@@ -171,6 +195,7 @@ void SearchIndex::stopWorkers()
     for (const Worker &worker : qAsConst(workers))
         threads.append(worker.thread);
     threads.append(searchThread);
+    threads.append(writerThread);
     for (QThread *thread : qAsConst(threads)) {
         thread->requestInterruption();
         thread->quit();
@@ -183,8 +208,12 @@ void SearchIndex::stopWorkers()
     }
     delete searchAnchor;
     delete searchThread;
+    delete writerAnchor;
+    delete writerThread;
     searchAnchor = nullptr;
     searchThread = nullptr;
+    writerAnchor = nullptr;
+    writerThread = nullptr;
     workers.clear();
 }
 
@@ -220,7 +249,7 @@ int SearchIndex::readsWaiting() const
 
 int SearchIndex::readsPending() const
 {
-    return handedOut.size() + pendingWrites.size();
+    return handedOut.size() + pendingWrites.size() + writing;
 }
 
 void SearchIndex::countIndexed()
@@ -380,11 +409,17 @@ void SearchIndex::domainListRead(bool ok, const QList<Domain> &domains)
         listed.insert(dm.domainsID, dm);
         list.append(indexedFrom(dm));
     }
-    if (!store.storeDomainList(list) && store.damaged()) {
+    bool damaged = false;
+    {
+        QMutexLocker lock(&storeLock);
+        damaged = !store.storeDomainList(list) && store.damaged();
+        if (!damaged)
+            known = store.domains();
+    }
+    if (damaged) {
         rebuild();
         return;
     }
-    known = store.domains();
     countIndexed();
     listRead = true;
     const qint64 oldest = nowSecs() - maxAgeSecs;
@@ -426,7 +461,8 @@ void SearchIndex::recordsRead(int domainID, bool ok, const QVector<IndexedRecord
 void SearchIndex::writePending()
 {
     writeScheduled = false;
-    if (!running || pendingWrites.isEmpty())
+    // One write at a time; what arrives meanwhile goes with the next.
+    if (!running || writing > 0 || pendingWrites.isEmpty())
         return;
     QList<QPair<IndexedDomain, QVector<IndexedRecord>>> writes;
     for (auto &write : std::exchange(pendingWrites, {})) {
@@ -434,20 +470,62 @@ void SearchIndex::writePending()
         if (listed.contains(write.first.domainID))
             writes.append(std::move(write));
     }
-    if (!store.storeRecords(writes)) {
-        if (store.damaged())
-            rebuild();
+    if (writes.isEmpty())
+        return;
+    writing = writes.size();
+    const int own = session;
+    SearchStore *file = &store;
+    QMutex *lock = &storeLock;
+    QMetaObject::invokeMethod(
+        writerAnchor,
+        [this, own, file, lock, writes]() {
+            bool ok = false;
+            bool damaged = false;
+            {
+                QMutexLocker locked(lock);
+                ok = file->storeRecords(writes);
+                damaged = !ok && file->damaged();
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, own, writes, ok, damaged]() {
+                    if (own == session)
+                        written(writes, ok, damaged);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void SearchIndex::written(const QList<QPair<IndexedDomain, QVector<IndexedRecord>>> &writes, bool ok,
+                          bool damaged)
+{
+    writing = 0;
+    if (!running)
+        return;
+    if (damaged) {
+        rebuild();
         return;
     }
     for (const auto &write : writes) {
         const IndexedDomain &dm = write.first;
-        if (known.value(dm.domainID).indexedAt == 0)
-            ++indexedCount;
-        known.insert(dm.domainID, dm);
-        lastUpdate = QDateTime::fromSecsSinceEpoch(dm.indexedAt);
-        emit domainIndexed(dm.domainID);
+        if (ok) {
+            if (known.value(dm.domainID).indexedAt == 0)
+                ++indexedCount;
+            known.insert(dm.domainID, dm);
+            lastUpdate = QDateTime::fromSecsSinceEpoch(dm.indexedAt);
+            for (const IndexedRecord &r : write.second) {
+                seenTypes.insert(r.type);
+                seenLines.insert(r.lineID, r.line);
+            }
+            emit domainIndexed(dm.domainID);
+        }
         if (readAgain.remove(dm.domainID))
             enqueue(dm.domainID, true);
+    }
+    if (!pendingWrites.isEmpty() && !writeScheduled) {
+        writeScheduled = true;
+        Clock::singleShot(WriteDelayMs, this, [this]() { writePending(); });
     }
     emit progressChanged();
     pump();
@@ -457,9 +535,14 @@ void SearchIndex::rebuild()
 {
     // The file went bad while in use: it is not trusted, and every domain is read
     // into a new one.
-    store.close();
-    SearchStore::remove(path);
-    if (!store.open(path, nullptr, false)) {
+    bool opened = false;
+    {
+        QMutexLocker lock(&storeLock);
+        store.close();
+        SearchStore::remove(path);
+        opened = store.open(path, nullptr, false);
+    }
+    if (!opened) {
         emit progressChanged();
         return;
     }
@@ -477,7 +560,23 @@ bool SearchIndex::isComplete() const
 
 int SearchIndex::recordCount()
 {
+    QMutexLocker lock(&storeLock);
     return store.recordCount();
+}
+
+QStringList SearchIndex::types() const
+{
+    QStringList sorted(seenTypes.begin(), seenTypes.end());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+QList<QPair<int, QString>> SearchIndex::lines() const
+{
+    QList<QPair<int, QString>> all;
+    for (auto it = seenLines.constBegin(); it != seenLines.constEnd(); ++it)
+        all.append({ it.key(), it.value() });
+    return all;
 }
 
 int SearchIndex::search(const SearchQuery &query)

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QMutex>
 #include <QObject>
 #include <QSet>
@@ -96,8 +97,9 @@ public:
     // The domain list or records are being read, or wait for a reader.
     bool isBusy() const { return listReading || listWanted || readsPending() > 0; }
     int recordCount();
-    QStringList types() { return store.types(); }
-    QList<QPair<int, QString>> lines() { return store.lines(); }
+    // The types and lines that occur in the index, for the filters.
+    QStringList types() const;
+    QList<QPair<int, QString>> lines() const;
 
     // ---- searching
     // Starts a search and returns its number; an earlier search stops. Matches
@@ -144,9 +146,19 @@ private:
     void writePending();
     void countIndexed();
     void rebuild();
-    void fileChecked(bool intact);
+    void fileChecked(bool intact, const QStringList &types, const QList<QPair<int, QString>> &lines);
+    void written(const QList<QPair<IndexedDomain, QVector<IndexedRecord>>> &writes, bool ok, bool damaged);
 
+    // The file's writing connection: records are written on the writer thread,
+    // the rest (opening, the domain list) here; the lock keeps them apart.
     SearchStore store;
+    QMutex storeLock;
+    QThread *writerThread = nullptr;
+    QObject *writerAnchor = nullptr;
+    // A write under way on the writer thread, and how many domains it holds.
+    int writing = 0;
+    QSet<QString> seenTypes;
+    QMap<int, QString> seenLines;
     QString path;
     SearchAccount account;
     QList<Worker> workers;
