@@ -73,6 +73,7 @@ SearchPage::SearchPage(PageHost *host, MainWindow2Form *ui)
 {
     buildPage();
     connect(searchIndex.get(), &SearchIndex::progressChanged, this, &SearchPage::showProgress);
+    connect(searchIndex.get(), &SearchIndex::opened, this, &SearchPage::refillFilters);
     connect(searchIndex.get(), &SearchIndex::found, this, &SearchPage::addResults);
     connect(searchIndex.get(), &SearchIndex::searchFinished, this, &SearchPage::finishSearch);
     showProgress();
