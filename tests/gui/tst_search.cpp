@@ -343,8 +343,8 @@ void TestSearch::pauseAndNewTtl()
     QVERIFY(unicom >= 0);
     controls().newLine->setCurrentIndex(unicom);
     QTest::mouseClick(controls().changeLine, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([this] { return fixture.ui()->stackedWidget->currentWidget() == fixture.ui()->page_flist; },
-                            30000));
+    QVERIFY(QTest::qWaitFor(
+        [this] { return fixture.ui()->stackedWidget->currentWidget() == fixture.ui()->page_flist; }, 30000));
     QCOMPARE(requests("/api/record/modify/"), edits + 3);
     for (const Record &r : onServer(QStringLiteral("find-00021.com"))) {
         if (r.record == QStringLiteral("www") || r.record == QStringLiteral("api"))
