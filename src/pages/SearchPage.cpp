@@ -110,7 +110,7 @@ void SearchPage::buildPage()
     c.state = chooser(tr("状态"), c.page);
     c.state->addItem(tr("全部状态"), int(SearchQuery::State::Any));
     c.state->addItem(tr("正常"), int(SearchQuery::State::Enabled));
-    c.state->addItem(tr("暂停"), int(SearchQuery::State::Paused));
+    c.state->addItem(tr("暂停", "record state"), int(SearchQuery::State::Paused));
     c.group = chooser(tr("分组"), c.page);
     for (QWidget *w : { static_cast<QWidget *>(c.type), static_cast<QWidget *>(c.line),
                         static_cast<QWidget *>(c.ttlMin), static_cast<QWidget *>(c.ttlMax),
@@ -367,7 +367,7 @@ void SearchPage::updateRow(int recordID)
                                          r.line,
                                          r.value,
                                          QString::number(r.ttl),
-                                         r.state != 0 ? tr("暂停") : tr("正常") };
+                                         r.state != 0 ? tr("暂停", "record state") : tr("正常") };
     for (int column = DomainColumn; column < ColumnCount; ++column) {
         QTableWidgetItem *item = c.table->item(row, column);
         item->setText(texts[column]);

@@ -2034,6 +2034,11 @@
         <source>域名不存在</source>
         <translation>Domain not found</translation>
     </message>
+    <message>
+        <source>暂停</source>
+        <comment>record state</comment>
+        <translation>Paused</translation>
+    </message>
 </context>
 <context>
     <name>User</name>
