@@ -5,8 +5,10 @@
 #include "Database.h"
 #include "DatabaseError.h"
 #include "Devices.h"
+#include "Domains.h"
 #include "Messages.h"
 #include "QrLogins.h"
+#include "Records.h"
 #include "ResultCode.h"
 #include "Secrets.h"
 #include "Settings.h"
@@ -179,6 +181,51 @@ int addMessage(Database &db, const Arguments &args)
     return Ok;
 }
 
+// The zone named by --domain (a name or an ID) of the account named by --email.
+std::optional<DomainRow> domainOf(Database &db, const Arguments &args)
+{
+    const std::optional<Account> account = accountOf(db, args);
+    if (!account)
+        return std::nullopt;
+    return Domains(db).resolve(account->id, args.option("domain"));
+}
+
+// A record added without any client knowing, past the service's checks.
+int addRecord(Database &db, const Arguments &args)
+{
+    const std::optional<DomainRow> domain = domainOf(db, args);
+    if (!domain)
+        return fail(QStringLiteral("no such account or domain"));
+    RecordRow record;
+    record.domainId = domain->id;
+    record.host = args.options.value(QStringLiteral("host"), QStringLiteral("@"));
+    record.type = args.options.value(QStringLiteral("type"), QStringLiteral("A"));
+    record.value = args.option("value");
+    record.ttl = args.options.value(QStringLiteral("ttl"), QStringLiteral("600")).toInt();
+    record.viewId = args.option("view").toInt();
+    if (record.value.isEmpty())
+        return fail(QStringLiteral("--value missing"), BadUsage);
+    print(QStringLiteral("record=%1").arg(Records(db).insert(record)));
+    return Ok;
+}
+
+// A record's value changed without any client knowing; the zone keeps its count.
+int setRecordValue(Database &db, const Arguments &args)
+{
+    const std::optional<DomainRow> domain = domainOf(db, args);
+    if (!domain)
+        return fail(QStringLiteral("no such account or domain"));
+    Records records(db);
+    std::optional<RecordRow> record = records.byId(domain->id, args.option("record").toLongLong());
+    if (!record)
+        return fail(QStringLiteral("no such record"));
+    if (args.option("value").isEmpty())
+        return fail(QStringLiteral("--value missing"), BadUsage);
+    record->value = args.option("value");
+    records.update(*record);
+    return Ok;
+}
+
 int mintWeChatCode(Database &db, const Arguments &args)
 {
     const std::optional<Account> account = accountOf(db, args);
@@ -266,6 +313,8 @@ const QMap<QString, Command> &commands()
           } },
         { QStringLiteral("add-message"), addMessage },
         { QStringLiteral("mint-wx-code"), mintWeChatCode },
+        { QStringLiteral("add-record"), addRecord },
+        { QStringLiteral("set-record-value"), setRecordValue },
         { QStringLiteral("qr-scan"),
           [](Database &db, const Arguments &args) { return qrAction(db, args, QStringLiteral("scan")); } },
         { QStringLiteral("qr-confirm"),
@@ -290,6 +339,9 @@ const char *const Help
       "  add-message --email E --title T [--content C] [--kind notification|news|announcement]\n"
       "              [--url U] [--read]\n"
       "  mint-wx-code --email E [--state S] [--ttl SECONDS]\n"
+      "  add-record --email E --domain D --value V [--host H] [--type T] [--ttl N] [--view N]\n"
+      "             (prints record=)\n"
+      "  set-record-value --email E --domain D --record ID --value V\n"
       "  qr-scan [--uuid U]                 (the phone scans the newest open QR code, or U)\n"
       "  qr-confirm --email E [--uuid U]    (the phone confirms for account E; prints code=)\n"
       "  qr-cancel [--uuid U]\n"

@@ -67,8 +67,8 @@ QString CommandLine::usage()
     return QStringLiteral(
         "usage: zonary-sandbox [--db FILE] [--host ADDR] [--port N] [--tls-port N [--tls-cert FILE --tls-key "
         "FILE]]\n"
-        "                      [--seed demo|empty|large:N|records:N|bulk:N] [--latency MS] [--log FILE] "
-        "[--qr-hold MS]\n"
+        "                      [--seed demo|empty|large:N|records:N|bulk:N|search:N] [--latency MS] "
+        "[--log FILE] [--qr-hold MS]\n"
         "       zonary-sandbox COMMAND --db FILE [options]   (run 'zonary-sandbox help' for the commands)\n"
         "Port 0 picks a free port. The first output line is port=<N>; with a seed that creates the demo\n"
         "account, demo-email=<e> and demo-password=<p> follow. With --tls-port, tls-port=<N> follows, and\n"

@@ -76,7 +76,7 @@ bool Seed::isValid(const QString &name)
     const QString kind = name.left(colon);
     if (colon < 0
         || (kind != QLatin1String("large") && kind != QLatin1String("records")
-            && kind != QLatin1String("bulk")))
+            && kind != QLatin1String("bulk") && kind != QLatin1String("search")))
         return false;
     bool ok = false;
     const int count = name.mid(colon + 1).toInt(&ok);
@@ -99,6 +99,8 @@ Seed::Credentials Seed::apply(Database &db, const QString &name)
     } else if (created && name.startsWith(QLatin1String("bulk:"))) {
         largeDomains(db, accountId, name.mid(5).toInt());
         largeZone(db, accountId, name.mid(5).toInt());
+    } else if (created && name.startsWith(QLatin1String("search:"))) {
+        searchDomains(db, accountId, name.mid(7).toInt());
     } else if (created) {
         largeDomains(db, accountId, name.mid(6).toInt());
     }
@@ -230,5 +232,56 @@ void Seed::largeZone(Database &db, qint64 accountId, int count)
     for (int i = 0; i < count; ++i) {
         records.insert(record(id, QStringLiteral("h%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("A"),
                               QStringLiteral("192.0.2.%1").arg(i % 250 + 1), 0));
+    }
+}
+
+// Ten records a domain, of every common type, on three lines, in two groups; the
+// values repeat across domains in known proportions:
+//   @ A 198.51.100.<i % 250 + 1> (default line), @ A 203.0.113.7 on the telecom
+//   line for every tenth domain, www CNAME old-cdn.example.net for the domains with
+//   i % 10 < 3 (others new-cdn.example.net), api A 192.0.2.<i % 200 + 1> paused for
+//   every fifth domain, mail and mx2 MX, @ AAAA, @ TXT, _dmarc TXT, ftp CNAME.
+void Seed::searchDomains(Database &db, qint64 accountId, int count)
+{
+    Accounts(db).setDomainLimit(accountId, count + 500);
+    Groups groups(db);
+    const qint64 groupIds[] = { 0, groups.add(accountId, QStringLiteral("生产环境"), 1) };
+    Domains domains(db);
+    Records records(db);
+    using namespace LineCatalogue;
+    for (int i = 0; i < count; ++i) {
+        Statement domain = db.prepare(
+            "INSERT INTO domains (account_id, name, ns_group_id, group_id, created) VALUES (?, ?, ?, ?, ?)");
+        const QString name = QStringLiteral("find-%1.com").arg(i, 5, 10, QLatin1Char('0'));
+        domain.bind(accountId).bind(name).bind(Plans::Free).bind(groupIds[i % 2]);
+        domain.bind(Clock::now()).run();
+        const qint64 id = db.lastInsertId();
+        records.insert(record(id, QStringLiteral("@"), QStringLiteral("A"),
+                              QStringLiteral("198.51.100.%1").arg(i % 250 + 1), Default));
+        records.insert(i % 10 == 0 ? record(id, QStringLiteral("@"), QStringLiteral("A"),
+                                            QStringLiteral("203.0.113.7"), Telecom)
+                                   : record(id, QStringLiteral("@"), QStringLiteral("A"),
+                                            QStringLiteral("203.0.113.8"), Unicom));
+        records.insert(
+            record(id, QStringLiteral("www"), QStringLiteral("CNAME"),
+                   i % 10 < 3 ? QStringLiteral("old-cdn.example.net") : QStringLiteral("new-cdn.example.net"),
+                   Default));
+        RecordRow api = record(id, QStringLiteral("api"), QStringLiteral("A"),
+                               QStringLiteral("192.0.2.%1").arg(i % 200 + 1), Default);
+        if (i % 5 == 0)
+            api.state = Records::Paused;
+        records.insert(api);
+        records.insert(record(id, QStringLiteral("@"), QStringLiteral("MX"), QStringLiteral("mail.") + name,
+                              Default, 10));
+        records.insert(record(id, QStringLiteral("@"), QStringLiteral("MX"), QStringLiteral("mx2.") + name,
+                              Default, 20));
+        records.insert(record(id, QStringLiteral("@"), QStringLiteral("AAAA"),
+                              QStringLiteral("2001:db8::%1").arg(i % 4000 + 1, 0, 16), Default));
+        records.insert(record(id, QStringLiteral("@"), QStringLiteral("TXT"),
+                              QStringLiteral("v=spf1 include:_spf.") + name + QStringLiteral(" ~all"),
+                              Default));
+        records.insert(record(id, QStringLiteral("_dmarc"), QStringLiteral("TXT"),
+                              QStringLiteral("v=DMARC1; p=none"), Default));
+        records.insert(record(id, QStringLiteral("ftp"), QStringLiteral("CNAME"), name, Default));
     }
 }

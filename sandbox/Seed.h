@@ -7,8 +7,9 @@ class Database;
 // Sample data: "demo" (one account with about 120 domains, groups, records, news
 // and notifications), "large:N" (the same account with N domains, for benchmarks),
 // "records:N" (the same account with one domain holding N records, for benchmarks),
-// "bulk:N" (both: N domains of one record each, and one domain of N records)
-// or "empty".
+// "bulk:N" (both: N domains of one record each, and one domain of N records),
+// "search:N" (N domains of ten records each, for searching across domains) or
+// "empty".
 class Seed
 {
 public:
@@ -32,4 +33,5 @@ private:
     static void demoMessages(Database &db, qint64 accountId);
     static void largeDomains(Database &db, qint64 accountId, int count);
     static void largeZone(Database &db, qint64 accountId, int count);
+    static void searchDomains(Database &db, qint64 accountId, int count);
 };

@@ -100,6 +100,15 @@ public:
     // The WeChat open platform's base address (QR sign-in pages).
     QString wechatBaseUrl;
     EndpointTable endpoints;
+    // A client that works behind the windows (the search index's readers, on
+    // threads of their own): its failures are written to the message log only,
+    // never shown in a box.
+    bool quiet = false;
+
+signals:
+    // A call that changes something of this domain (one of its records) has
+    // ended, whatever its outcome: applied, refused or in doubt.
+    void domainChanged(int domainID);
 
 public slots:
     // ---- transport (UserTransport.cpp)

@@ -26,5 +26,7 @@ void User::setBoxHandler(BoxHandler handler)
 int User::msgbox(const QString &content, const QString &title, int kind, const QString &okText,
                  const QString &cancelText)
 {
+    if (quiet)
+        return logBox(content, title, kind, okText, cancelText);
     return boxHandler()(content, title, kind, okText, cancelText);
 }

@@ -80,7 +80,9 @@ int User::getRecord(Domain *dm)
 bool User::getAllRecords(Domain *dm, QList<Record> &records)
 {
     records.clear();
-    const bool listed = EntityRef::isListed(dm);
+    // Only g_user's own domains are in its list; another client (on another
+    // thread, say) reads into its caller's copy and never looks at that list.
+    const bool listed = this == &g_user && EntityRef::isListed(dm);
     const EntityRef ref = EntityRef::toDomain(dm);
     const int domainID = dm->domainsID;
     QSet<int> seen;

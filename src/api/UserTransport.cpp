@@ -127,7 +127,11 @@ QByteArray User::signedBody(PostMap &post, bool hasTimeStamp) const
 
 bool User::doAPI(const QString &api, PostMap post, QJsonValue &res, bool hasTimeStamp, int *resCode)
 {
-    return receiveAPI(sendAPI(api, std::move(post), hasTimeStamp), res, resCode);
+    const int changedDomain = isReadOnlyCall(api) ? 0 : post.value("domainID").toInt();
+    const bool ok = receiveAPI(sendAPI(api, std::move(post), hasTimeStamp), res, resCode);
+    if (changedDomain > 0)
+        emit domainChanged(changedDomain);
+    return ok;
 }
 
 void User::ReplyDeleter::operator()(QNetworkReply *reply) const

@@ -29,6 +29,7 @@ Deployment Deployment::fromLookup(const std::function<QString(const char *)> &lo
     d.secretPassphrase = pick("ZONARY_SECRET_PASSPHRASE", ZONARY_DEFAULT_SECRET_PASSPHRASE);
     d.extraCaCertsFile = lookup("ZONARY_EXTRA_CA_CERTS");
     d.dnsServers = lookup("ZONARY_DNS_SERVERS").trimmed();
+    d.searchIndex = lookup("ZONARY_SEARCH_INDEX").trimmed().toLower() != QLatin1String("off");
     return d;
 }
 

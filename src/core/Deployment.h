@@ -20,6 +20,9 @@ public:
     // The DNS servers that the live check asks instead of a domain's own name
     // servers ("host:port" entries, separated by commas); empty for the domain's.
     QString dnsServers;
+    // Whether the search index is kept after a sign-in (ZONARY_SEARCH_INDEX=off
+    // turns it off, as the tests of other parts do).
+    bool searchIndex = true;
 
     static const Deployment &get();
 

@@ -13,6 +13,7 @@
 #include "MainWindow2Form.h"
 #include "MessagePage.h"
 #include "RecordListPage.h"
+#include "SearchPage.h"
 #include "User.h"
 #include "ZoneFileActions.h"
 
@@ -75,6 +76,7 @@ void MainWindow2::buildForm()
     lines = new LineMenu(this);
     messages = new MessagePage(this, form);
     account = new AccountPage(this, form);
+    search = new SearchPage(this, form);
     setUpInitialState();
     account->showSiteCode();
     createOverlays();

@@ -20,6 +20,7 @@ class GroupPage;
 class LineMenu;
 class MessagePage;
 class RecordListPage;
+class SearchPage;
 class ZoneFileActions;
 class LiveCheckActions;
 class ClockTimer;
@@ -130,6 +131,7 @@ public slots:
     void on_pushButton_user_clicked();
     void on_pushButton_2_clicked();
     void on_pushButton_3_clicked();
+    void on_commandLinkButton_search_clicked();
 
     // the 500 ms poll (MainWindow2Helpers.cpp)
     void slot_scro();
@@ -217,6 +219,7 @@ public:
     LineMenu *lineMenu() override { return built(lines); }
     MessagePage *messagePage() { return built(messages); }
     AccountPage *accountPage() { return built(account); }
+    SearchPage *searchPage() { return built(search); }
 
 protected:
     bool event(QEvent *event) override;
@@ -254,4 +257,5 @@ private:
     LineMenu *lines = nullptr;
     MessagePage *messages = nullptr;
     AccountPage *account = nullptr;
+    SearchPage *search = nullptr;
 };

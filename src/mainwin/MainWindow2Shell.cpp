@@ -8,6 +8,7 @@
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
 #include "MovieWhileShown.h"
+#include "SearchPage.h"
 #include "User.h"
 
 #include <QEventLoop>
@@ -32,6 +33,8 @@ void MainWindow2::runPostShowInitialisation()
     ui->tabWidget_bat->setCurrentWidget(ui->tab_batadd);
     ui->stackedWidget_add->setCurrentWidget(ui->page_p_add1);
     ui->pushButton_38->click();
+    // The search index of the account that signed in, filled in the background.
+    search->startIndex();
 }
 
 void MainWindow2::on_commandLinkButton_clicked()
@@ -103,6 +106,11 @@ void MainWindow2::reloadDomainsAndGroups()
     ui->frame_dm->hide();
 }
 
+void MainWindow2::on_commandLinkButton_search_clicked()
+{
+    search->showPage();
+}
+
 void MainWindow2::on_commandLinkButton_2_clicked()
 {
     ui->stackedWidget->setCurrentWidget(ui->page_bat3);
@@ -163,6 +171,7 @@ BusyOverlay *MainWindow2::overlay(Overlay which)
 
 void MainWindow2::signOut()
 {
+    search->stopIndex();
     if (g_loginWindow) {
         g_loginWindow->show();
         g_loginWindow->setCurrentTab(0);

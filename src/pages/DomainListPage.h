@@ -61,6 +61,8 @@ public:
     void refreshDomains();
     void openAddDomains();
     void closeResultLists();
+    // Loads the domain's records and shows them on the record page.
+    void openDomainRecords(int domainsID);
 
     // The domains whose rows are checked, from the top, with their names: what a
     // bulk action captures when it starts.
@@ -97,7 +99,6 @@ private:
     void paintRow(QTableWidgetItem *item, const QColor &colour);
     void updateHoverHighlight(const QPoint &globalPos);
     void clearHoverHighlight();
-    void openDomainRecords(int domainsID);
     void toggleDomainLock(int domainsID);
     void toggleDomainPause(int domainsID);
     void deleteDomainRow(int domainsID);

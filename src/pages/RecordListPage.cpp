@@ -332,6 +332,18 @@ void RecordListPage::pauseOrStartCheckedRecords(int index)
         reloadRecordPage();
 }
 
+bool RecordListPage::revealRecord(int recordID)
+{
+    const int row = recordRows->rowOf(recordID);
+    if (row < 0)
+        return false;
+    QTableWidget *table = ui->tableR;
+    table->scrollTo(table->model()->index(row, 0), QAbstractItemView::PositionAtCenter);
+    recordRows->makeDueRows();
+    table->setCurrentCell(row, 0);
+    return true;
+}
+
 void RecordListPage::startNewRecord()
 {
     activateRowAdd();

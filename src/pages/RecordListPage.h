@@ -37,6 +37,9 @@ public:
     // Puts rec's row into display mode; with dm given, only while rec is still the
     // record with ID id among dm's records. False when nothing was shown.
     bool showRecordRow(Record *rec, Domain *dm = nullptr, int id = 0);
+    // Scrolls the record's row into view and selects it; false when the page does
+    // not show it.
+    bool revealRecord(int recordID);
     // The records whose rows are checked, from the top.
     QList<Record *> checkedRecords() const;
     void activateRow(Record *rcp);

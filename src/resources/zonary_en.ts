@@ -649,6 +649,14 @@
         <source>确认退出</source>
         <translation>Confirm quit</translation>
     </message>
+    <message>
+        <source> 搜索记录  </source>
+        <translation> Search records  </translation>
+    </message>
+    <message>
+        <source>搜索记录</source>
+        <translation>Search records</translation>
+    </message>
 </context>
 <context>
     <name>MessagePage</name>
@@ -1505,7 +1513,7 @@
     </message>
     <message>
         <source>向域名的权威服务器查询本页的记录是否已按预期解析</source>
-        <translation>Ask the domain's authoritative servers whether the records on this page resolve as intended</translation>
+        <translation>Ask the domain&apos;s authoritative servers whether the records on this page resolve as intended</translation>
     </message>
 </context>
 <context>
@@ -1770,6 +1778,266 @@
     <message>
         <source>结果未知</source>
         <translation>Outcome unknown</translation>
+    </message>
+</context>
+<context>
+    <name>SearchPage</name>
+    <message>
+        <source>请勾选欲操作的记录</source>
+        <translation>Check the records to act on</translation>
+    </message>
+    <message>
+        <source>确定要删除选中的 %1 条记录吗？</source>
+        <translation>Delete the %1 checked records?</translation>
+    </message>
+    <message>
+        <source>是否删除</source>
+        <translation>Delete?</translation>
+    </message>
+    <message>
+        <source>选中的记录值都不含“%1”</source>
+        <translation>None of the checked values contains “%1”</translation>
+    </message>
+    <message>
+        <source>替换记录值</source>
+        <translation>Replace value</translation>
+    </message>
+    <message>
+        <source>将修改以下 %1 条记录的记录值：</source>
+        <translation>The values of these %1 records will change:</translation>
+    </message>
+    <message>
+        <source>另有 %1 条不含该文字，不会修改。</source>
+        <translation> %1 more do not contain the text and stay as they are.</translation>
+    </message>
+    <message>
+        <source>修改预览</source>
+        <translation>Preview of the changes</translation>
+    </message>
+    <message>
+        <source>记录</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>修改前</source>
+        <translation>Before</translation>
+    </message>
+    <message>
+        <source>修改后</source>
+        <translation>After</translation>
+    </message>
+    <message>
+        <source>确定替换</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>搜索记录</source>
+        <translation>Search records</translation>
+    </message>
+    <message>
+        <source>搜索文字</source>
+        <translation>Search text</translation>
+    </message>
+    <message>
+        <source>主机记录、记录值或域名</source>
+        <translation>Host, value or domain</translation>
+    </message>
+    <message>
+        <source>搜索</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>记录类型</source>
+        <translation>Record type</translation>
+    </message>
+    <message>
+        <source>线路</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>最小TTL</source>
+        <translation>Lowest TTL</translation>
+    </message>
+    <message>
+        <source>TTL 自</source>
+        <translation>TTL from</translation>
+    </message>
+    <message>
+        <source>最大TTL</source>
+        <translation>Highest TTL</translation>
+    </message>
+    <message>
+        <source>TTL 至</source>
+        <translation>TTL to</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>全部状态</source>
+        <translation>Any state</translation>
+    </message>
+    <message>
+        <source>正常</source>
+        <translation>Enabled</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>分组</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>索引进度</source>
+        <translation>Index progress</translation>
+    </message>
+    <message>
+        <source>立即更新</source>
+        <translation>Update now</translation>
+    </message>
+    <message>
+        <source>暂停索引</source>
+        <translation>Pause indexing</translation>
+    </message>
+    <message>
+        <source>搜索结果</source>
+        <translation>Search results</translation>
+    </message>
+    <message>
+        <source>域名</source>
+        <translation>Domain</translation>
+    </message>
+    <message>
+        <source>主机记录</source>
+        <translation>Host</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>记录值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>TTL</source>
+        <translation>TTL</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>启用</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>新TTL</source>
+        <translation>New TTL</translation>
+    </message>
+    <message>
+        <source>改TTL</source>
+        <translation>Set TTL</translation>
+    </message>
+    <message>
+        <source>新线路</source>
+        <translation>New line</translation>
+    </message>
+    <message>
+        <source>改线路</source>
+        <translation>Set line</translation>
+    </message>
+    <message>
+        <source>查找的记录值文字</source>
+        <translation>Text to find in values</translation>
+    </message>
+    <message>
+        <source>查找记录值中的文字</source>
+        <translation>Find in values</translation>
+    </message>
+    <message>
+        <source>替换为</source>
+        <translation>Replace with</translation>
+    </message>
+    <message>
+        <source>全部类型</source>
+        <translation>All types</translation>
+    </message>
+    <message>
+        <source>全部线路</source>
+        <translation>All lines</translation>
+    </message>
+    <message>
+        <source>未分组</source>
+        <translation>Ungrouped</translation>
+    </message>
+    <message>
+        <source>全部分组</source>
+        <translation>All groups</translation>
+    </message>
+    <message>
+        <source>索引未启用</source>
+        <translation>Index off</translation>
+    </message>
+    <message>
+        <source>已索引 %1 / %2 个域名，更新于 %3</source>
+        <translation>Indexed %1 / %2 domains, updated %3</translation>
+    </message>
+    <message>
+        <source>（已暂停）</source>
+        <translation> (paused)</translation>
+    </message>
+    <message>
+        <source>继续索引</source>
+        <translation>Resume indexing</translation>
+    </message>
+    <message>
+        <source>正在搜索…</source>
+        <translation>Searching…</translation>
+    </message>
+    <message>
+        <source>已找到 %1 条记录…</source>
+        <translation>%1 records found so far…</translation>
+    </message>
+    <message>
+        <source>搜索失败</source>
+        <translation>Search failed</translation>
+    </message>
+    <message>
+        <source>找到 %1 条记录</source>
+        <translation>%1 records found</translation>
+    </message>
+    <message>
+        <source>，只显示前 %1 条</source>
+        <translation>, only the first %1 shown</translation>
+    </message>
+    <message>
+        <source>（索引尚未完成，结果可能不全）</source>
+        <translation> (the index is not complete yet; there may be more)</translation>
+    </message>
+    <message>
+        <source>选择 %1</source>
+        <translation>Select %1</translation>
+    </message>
+    <message>
+        <source>域名不存在</source>
+        <translation>Domain not found</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <comment>record state</comment>
+        <translation>Paused</translation>
     </message>
 </context>
 <context>

@@ -138,9 +138,11 @@ void TestMainWindow::constructionState()
     QCOMPARE(ui->stacked_3->widget(1), ui->page_record);
     const QList<QWidget *> pages { ui->page_domain, ui->page_addDomain2, ui->page_flist, ui->page_news,
                                    ui->page_help,   ui->page_accOpt,     ui->page_bat3 };
-    QCOMPARE(ui->stackedWidget->count(), pages.size());
+    // The pages beyond the form's come after them.
+    QCOMPARE(ui->stackedWidget->count(), pages.size() + 1);
     for (int i = 0; i < pages.size(); ++i)
         QCOMPARE(ui->stackedWidget->widget(i), pages.at(i));
+    QCOMPARE(ui->stackedWidget->widget(pages.size())->objectName(), QStringLiteral("page_search"));
     QCOMPARE(ui->stackedWidget->currentWidget(), ui->page_domain);
 
     for (QWidget *hidden :
@@ -221,6 +223,9 @@ void TestMainWindow::navigationSwitchesPagesExclusively_data()
     QTest::newRow("settings") << "commandLinkButton_opt"
                               << "commandLinkButton_opt"
                               << "page_accOpt";
+    QTest::newRow("search") << "commandLinkButton_search"
+                            << "commandLinkButton_search"
+                            << "page_search";
     QTest::newRow("avatar") << "pushButton_user"
                             << "commandLinkButton_opt"
                             << "page_accOpt";
@@ -243,7 +248,7 @@ void TestMainWindow::navigationSwitchesPagesExclusively()
 
     QCOMPARE(ui->stackedWidget->currentWidget()->objectName(), page);
     const QList<QAbstractButton *> navigation = ui->buttonGroup_nav->buttons();
-    QCOMPARE(navigation.size(), 5);
+    QCOMPARE(navigation.size(), 6);
     QVERIFY(ui->buttonGroup_nav->exclusive());
     for (QAbstractButton *b : navigation)
         QCOMPARE(b->isChecked(), b->objectName() == checkedButton);

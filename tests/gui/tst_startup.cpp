@@ -208,8 +208,8 @@ void TestStartup::picturesLoad_data()
         QTest::addRow("switch %s", name) << q + name + ".png" << QSize(60, 30);
     for (const char *name : { "suoding", "jiesuo", "zanting", "qiyong", "shanchu", "900600_03_06", "userr" })
         QTest::addRow("picture %s", name) << q + name + ".png" << QSize();
-    for (const char *name :
-         { "yuming", "yuming2_07", "piliang", "piliang2", "xiaoxi1", "xiaoxi", "shezhi", "guanyu" })
+    for (const char *name : { "yuming", "yuming2_07", "piliang", "piliang2", "sousuo", "sousuo2", "xiaoxi1",
+                              "xiaoxi", "shezhi", "guanyu" })
         QTest::addRow("navigation %s", name) << q + name + ".png" << QSize();
     QTest::newRow("code picture") << q + "erweima.png" << QSize(160, 160);
 }

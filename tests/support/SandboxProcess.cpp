@@ -90,9 +90,11 @@ bool SandboxProcess::readStartupLine(const QString &line)
     if (m_port == 0 || (m_extraArgs.contains(QLatin1String("--tls-port")) && m_tlsPort == 0)
         || (ownCa && m_tlsCa.isEmpty()))
         return false;
-    // The demo, large, zone and bulk seeds all print the account after the port line.
+    // The demo, large, zone, bulk and search seeds all print the account after the
+    // port line.
     if (m_seed == QLatin1String("demo") || m_seed.startsWith(QLatin1String("large:"))
-        || m_seed.startsWith(QLatin1String("records:")) || m_seed.startsWith(QLatin1String("bulk:")))
+        || m_seed.startsWith(QLatin1String("records:")) || m_seed.startsWith(QLatin1String("bulk:"))
+        || m_seed.startsWith(QLatin1String("search:")))
         return !m_demoEmail.isEmpty() && !m_demoPassword.isEmpty();
     return true;
 }

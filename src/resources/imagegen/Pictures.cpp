@@ -262,6 +262,18 @@ QImage stackIcon(const QColor &colour)
     return image;
 }
 
+// A magnifier: the search page's navigation button.
+QImage magnifierIcon(const QColor &colour)
+{
+    QImage image = canvas(20, 20);
+    Painter p(&image);
+    p.setPen(roundPen(colour, 1.8));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+    p.drawLine(QPointF(12.2, 12.2), QPointF(17.2, 17.2));
+    return image;
+}
+
 QImage envelopeIcon(const QColor &colour)
 {
     QImage image = canvas(20, 20);
@@ -482,6 +494,8 @@ QList<Picture> stills()
         { q + "yuming2_07.png", globeIcon(brandBlue) },
         { q + "piliang.png", stackIcon(idleGrey) },
         { q + "piliang2.png", stackIcon(brandBlue) },
+        { q + "sousuo.png", magnifierIcon(idleGrey) },
+        { q + "sousuo2.png", magnifierIcon(brandBlue) },
         { q + "xiaoxi1.png", envelopeIcon(idleGrey) },
         { q + "xiaoxi.png", envelopeIcon(brandBlue) },
         { q + "shezhi.png", gearIcon(idleGrey) },
