@@ -1,0 +1,562 @@
+// The change journal against the sandbox: every kind of change is written
+// before it is sent and gets the outcome the service gave; changes whose
+// answer was lost stay in doubt until a read of the service's state settles
+// them truthfully, also after the client was killed in the middle of a run.
+#include "ChangeJournal.h"
+#include "FaultRelay.h"
+#include "SandboxProcess.h"
+#include "SimulatedTime.h"
+#include "User.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <csignal>
+#include <functional>
+
+namespace {
+
+using Fault = FaultRelay::Fault;
+
+QString outcomeName(ChangeOutcome outcome)
+{
+    switch (outcome) {
+    case ChangeOutcome::InDoubt:
+        return QStringLiteral("in doubt");
+    case ChangeOutcome::Applied:
+        return QStringLiteral("applied");
+    case ChangeOutcome::Refused:
+        return QStringLiteral("refused");
+    case ChangeOutcome::NotApplied:
+        return QStringLiteral("not applied");
+    }
+    return QString();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+class JournalTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void everyKindOfChange();
+    void answerLostThenSettled_data();
+    void answerLostThenSettled();
+    void lossyBatchRun();
+    void killedInTheMiddleOfARun();
+    void filters();
+
+private:
+    Domain *domain();
+    // The newest entries, newest first.
+    QVector<JournalEntry> newest(int count) const;
+    QList<Record> recordsAtService();
+    bool callThroughRelay(const std::function<bool()> &call, bool stall);
+
+    SandboxProcess sandbox;
+    std::unique_ptr<FaultRelay> relay;
+    QTemporaryDir dir;
+    ChangeJournal journal;
+    int domainID = 0;
+    int serial = 0;
+};
+
+void JournalTest::initTestCase()
+{
+    QVERIFY2(sandbox.start(), qPrintable(sandbox.startupOutput()));
+    relay = std::make_unique<FaultRelay>(sandbox.port());
+    User::setBoxHandler(
+        [](const QString &, const QString &, int, const QString &, const QString &) { return 1; });
+    g_user.apiBaseUrl = sandbox.baseUrl();
+    g_user.siteBaseUrl = sandbox.baseUrl();
+    QVERIFY2(g_user.login(sandbox.demoEmail(), sandbox.demoPassword()), qPrintable(g_user.lastError));
+    QVERIFY(g_user.getDomain() > 0);
+    QVERIFY(g_user.getGroup() > 0);
+    domainID = g_user.domainList.first().domainsID;
+    QVERIFY(journal.open(dir.filePath(QStringLiteral("journal.db"))));
+    QCOMPARE(QFile::permissions(journal.path()) & 0x0077, QFileDevice::Permissions());
+}
+
+void JournalTest::init()
+{
+    relay->setPlan({});
+    g_user.apiBaseUrl = sandbox.baseUrl();
+    User::setChangeSink(&journal);
+}
+
+void JournalTest::cleanup()
+{
+    User::setChangeSink(nullptr);
+}
+
+Domain *JournalTest::domain()
+{
+    return EntityRef::toDomain(domainID).domain();
+}
+
+QVector<JournalEntry> JournalTest::newest(int count) const
+{
+    return journal.entries(JournalFilter()).mid(0, count);
+}
+
+QList<Record> JournalTest::recordsAtService()
+{
+    // Read past the journal and the relay.
+    ChangeSink *sink = User::changeSink();
+    User::setChangeSink(nullptr);
+    const QString through = g_user.apiBaseUrl;
+    g_user.apiBaseUrl = sandbox.baseUrl();
+    QList<Record> records;
+    Domain copy = *domain();
+    const bool ok = g_user.getAllRecords(&copy, records);
+    g_user.apiBaseUrl = through;
+    User::setChangeSink(sink);
+    return ok ? records : QList<Record>();
+}
+
+bool JournalTest::callThroughRelay(const std::function<bool()> &call, bool stall)
+{
+    if (!stall)
+        return call();
+    SimulatedTime time;
+    const int before = relay->exchanges().size();
+    QTimer kick;
+    connect(&kick, &QTimer::timeout, this, [&] {
+        if (relay->exchanges().size() <= before || Clock::pendingTimers() == 0)
+            return;
+        kick.stop();
+        Clock::advance(8001);
+    });
+    kick.start(10);
+    return call();
+}
+
+void JournalTest::everyKindOfChange()
+{
+    const QString host = QStringLiteral("jk%1").arg(++serial);
+    const QString domainName = QStringLiteral("journal-kinds-%1.com").arg(serial);
+    int recordID = 0;
+    int otherID = 0;
+    int newDomainID = 0;
+    int groupID = 0;
+    const QString groupName = QStringLiteral("日志组%1").arg(serial);
+
+    struct Step
+    {
+        const char *kind;
+        std::function<bool()> call;
+        ChangeOutcome expected;
+        // Checks of the entry written; empty when the call itself says enough.
+        std::function<QString(const JournalEntry &)> check;
+    };
+    const auto same = [](const QString &what, const QJsonValue &got, const QJsonValue &wanted) {
+        return got == wanted ? QString()
+                             : QStringLiteral("%1 is %2, not %3")
+                                   .arg(what, got.toVariant().toString(), wanted.toVariant().toString());
+    };
+    const QList<Step> steps {
+        { "record.create",
+          [&] {
+              Record made;
+              const bool ok = g_user.addRecord(domain(), QStringLiteral("192.0.2.10"), QStringLiteral("A"),
+                                               QStringLiteral("0"), host, QStringLiteral("900"),
+                                               QStringLiteral("10"), &made);
+              recordID = made.recordID;
+              return ok && g_user.getRecord(domain()) > 0;
+          },
+          ChangeOutcome::Applied,
+          [&](const JournalEntry &e) {
+              return e.newID != recordID ? QStringLiteral("new ID %1, not %2").arg(e.newID).arg(recordID)
+                                         : same("ttl", e.after.value("ttl"), 900)
+                      + same("host", e.after.value("host"), host) + same("before", e.before.isEmpty(), true);
+          } },
+        { "record.create",
+          [&] {
+              return g_user.addRecord(domain(), QStringLiteral("not an address"), QStringLiteral("A"),
+                                      QStringLiteral("0"), host + QStringLiteral("x"));
+          },
+          ChangeOutcome::Refused,
+          [&](const JournalEntry &e) {
+              return e.code == 0 || e.message.isEmpty() ? QStringLiteral("no code or message") : QString();
+          } },
+        { "record.modify",
+          [&] {
+              return g_user.editRecord(domain(), recordID, host, QStringLiteral("A"),
+                                       QStringLiteral("192.0.2.11"), QStringLiteral("1200"));
+          },
+          ChangeOutcome::Applied,
+          [&](const JournalEntry &e) {
+              return same("value before", e.before.value("value"), "192.0.2.10")
+                  + same("value after", e.after.value("value"), "192.0.2.11")
+                  + same("ttl after", e.after.value("ttl"), 1200)
+                  + same("line", e.before.value("line"), "默认") + same("record", e.recordID, recordID);
+          } },
+        { "record.pause", [&] { return g_user.pauseRecord(domain(), recordID); }, ChangeOutcome::Applied,
+          [&](const JournalEntry &e) { return same("state after", e.after.value("state"), 1); } },
+        { "record.start",
+          [&] { return g_user.startRecord(domain(), recordID); },
+          ChangeOutcome::Applied,
+          {} },
+        { "record.delete",
+          [&] { return g_user.getRecord(domain()) > 0 && g_user.delRecord(domain(), recordID); },
+          ChangeOutcome::Applied,
+          [&](const JournalEntry &e) {
+              return same("value before", e.before.value("value"), "192.0.2.11")
+                  + same("ttl before", e.before.value("ttl"), 1200)
+                  + same("type", e.before.value("type"), "A");
+          } },
+        { "record.create",
+          [&] {
+              Record made;
+              const bool ok = g_user.addRecord(domain(), QStringLiteral("192.0.2.12"), QStringLiteral("A"),
+                                               QStringLiteral("0"), host + QStringLiteral("b"),
+                                               QStringLiteral("600"), QStringLiteral("10"), &made);
+              otherID = made.recordID;
+              return ok;
+          },
+          ChangeOutcome::Applied,
+          {} },
+        // Two records deleted in one call: one is not there.
+        { "record.delete",
+          [&] {
+              QStringList errors;
+              QStringList messages;
+              return g_user.delRecordS(domain(), QStringLiteral("%1,%2").arg(otherID).arg(otherID + 100000),
+                                       errors, messages)
+                  && errors.isEmpty();
+          },
+          ChangeOutcome::Refused,
+          [&](const JournalEntry &e) {
+              const JournalEntry first = newest(2).at(1);
+              return same("record", e.recordID, otherID + 100000)
+                  + same("other record", first.recordID, otherID)
+                  + same("other outcome", int(first.outcome), int(ChangeOutcome::Applied));
+          } },
+        { "domain.add",
+          [&] {
+              const bool ok = g_user.addDomain(domainName);
+              g_user.getDomain();
+              if (const Domain *dm = g_user.domain2ptr(domainName))
+                  newDomainID = dm->domainsID;
+              return ok && newDomainID != 0;
+          },
+          ChangeOutcome::Applied,
+          [&](const JournalEntry &e) { return same("new ID", e.newID, newDomainID); } },
+        { "domain.lock", [&] { return g_user.lockDomain(domainName); }, ChangeOutcome::Applied,
+          [&](const JournalEntry &e) {
+              return same("domain ID", e.domainID, newDomainID) + same("lock", e.after.value("userLock"), 1);
+          } },
+        { "domain.pause", [&] { return g_user.pauseDomain(domainName); }, ChangeOutcome::Refused, {} },
+        { "domain.unlock", [&] { return g_user.unlockDomain(domainName); }, ChangeOutcome::Applied, {} },
+        { "domain.pause", [&] { return g_user.pauseDomain(QString::number(newDomainID)); },
+          ChangeOutcome::Applied,
+          [&](const JournalEntry &e) { return same("domain", e.domain, domainName); } },
+        { "domain.start", [&] { return g_user.startDomain(domainName); }, ChangeOutcome::Applied, {} },
+        { "group.create", [&] { return g_user.addGroup(groupName, 9) && g_user.getGroup() > 0; },
+          ChangeOutcome::Applied,
+          [&](const JournalEntry &e) {
+              for (const Group &g : g_user.groupList)
+                  if (g.groupName == groupName)
+                      groupID = g.groupID;
+              return same("group ID", e.newID, groupID);
+          } },
+        { "group.rename",
+          [&] {
+              Group *g = EntityRef::toGroup(groupID).group();
+              return g && g_user.editGroup(g, groupName + QStringLiteral("新"), 9);
+          },
+          ChangeOutcome::Applied,
+          [&](const JournalEntry &e) {
+              return same("before", e.before.value("groupName"), groupName)
+                  + same("after", e.after.value("groupName"), groupName + QStringLiteral("新"));
+          } },
+        { "domain.move",
+          [&] {
+              Domain *dm = g_user.domain2ptr(domainName);
+              return dm && g_user.editDMGroup(dm, groupID);
+          },
+          ChangeOutcome::Applied,
+          [&](const JournalEntry &e) { return same("group", e.after.value("groupID"), groupID); } },
+        { "group.delete",
+          [&] {
+              Group *g = EntityRef::toGroup(groupID).group();
+              return g && g_user.delGroup(g);
+          },
+          ChangeOutcome::Applied,
+          {} },
+        { "domain.delete", [&] { return g_user.delDomain(QString::number(newDomainID)); },
+          ChangeOutcome::Applied,
+          [&](const JournalEntry &e) { return same("domain", e.domain, domainName); } },
+        { "domain.delete",
+          [&] {
+              QStringList errors;
+              return g_user.delDomainS(QString::number(newDomainID), errors) && errors.isEmpty();
+          },
+          ChangeOutcome::Refused,
+          {} },
+    };
+    for (const Step &step : steps) {
+        const qint64 before = journal.count();
+        const bool ok = step.call();
+        QVERIFY2(ok == (step.expected == ChangeOutcome::Applied), step.kind);
+        QVERIFY2(journal.count() > before, step.kind);
+        const JournalEntry entry = newest(1).first();
+        QCOMPARE(entry.kind, QString::fromLatin1(step.kind));
+        QVERIFY2(entry.outcome == step.expected,
+                 qPrintable(QStringLiteral("%1: %2, not %3: %4")
+                                .arg(step.kind, outcomeName(entry.outcome), outcomeName(step.expected),
+                                     entry.message)));
+        QCOMPARE(entry.account, sandbox.demoEmail());
+        QVERIFY(entry.at > 0);
+        if (step.check) {
+            const QString problem = step.check(entry);
+            QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(step.kind, problem)));
+        }
+    }
+}
+
+void JournalTest::answerLostThenSettled_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<Fault>("fault");
+    for (const char *kind : { "record.create", "record.modify", "record.delete", "record.pause", "domain.add",
+                              "domain.pause" }) {
+        for (Fault fault :
+             { Fault::CutBeforeRequest, Fault::CutAfterRequest, Fault::CutMidAnswer, Fault::Stall })
+            QTest::addRow("%s, %s", kind, qPrintable(FaultRelay::faultName(fault)))
+                << QString::fromLatin1(kind) << fault;
+    }
+}
+
+void JournalTest::answerLostThenSettled()
+{
+    QFETCH(QString, kind);
+    QFETCH(Fault, fault);
+    const QString tag = QStringLiteral("js%1").arg(++serial);
+    const QString domainName = QStringLiteral("journal-settle-%1.com").arg(serial);
+    int recordID = 0;
+    if (kind.startsWith(QLatin1String("record.")) && kind != QLatin1String("record.create")) {
+        Record made;
+        QVERIFY(g_user.addRecord(domain(), QStringLiteral("192.0.2.1"), QStringLiteral("A"),
+                                 QStringLiteral("0"), tag, QStringLiteral("600"), QStringLiteral("10"),
+                                 &made));
+        recordID = made.recordID;
+        QVERIFY(g_user.getRecord(domain()) > 0);
+    }
+    if (kind == QLatin1String("domain.pause")) {
+        QVERIFY(g_user.addDomain(domainName));
+        QVERIFY(g_user.getDomain() > 0);
+    }
+
+    // The call itself goes through the relay, which breaks its exchange; a first
+    // read puts a kept connection in place.
+    g_user.apiBaseUrl = relay->baseUrl();
+    g_user.getGroup();
+    const int first = relay->exchanges().size();
+    relay->setPlan(
+        [first, fault](int index, const QByteArray &) { return index == first ? fault : Fault::None; });
+    const bool ok = callThroughRelay(
+        [&] {
+            if (kind == QLatin1String("record.create"))
+                return g_user.addRecord(domainID, QStringLiteral("192.0.2.7"), QStringLiteral("A"),
+                                        QStringLiteral("0"), tag);
+            if (kind == QLatin1String("record.modify"))
+                return g_user.editRecord(domain(), recordID, tag, QStringLiteral("A"),
+                                         QStringLiteral("192.0.2.8"));
+            if (kind == QLatin1String("record.delete"))
+                return g_user.delRecord(domain(), recordID);
+            if (kind == QLatin1String("record.pause"))
+                return g_user.pauseRecord(domain(), recordID);
+            if (kind == QLatin1String("domain.add"))
+                return g_user.addDomain(domainName);
+            return g_user.pauseDomain(domainName);
+        },
+        fault == Fault::Stall);
+    relay->setPlan({});
+    g_user.apiBaseUrl = sandbox.baseUrl();
+    QVERIFY(!ok);
+    QVERIFY(g_user.lastInDoubt);
+    const bool reached = relay->exchanges().value(first).forwarded;
+
+    JournalEntry entry = newest(1).first();
+    QCOMPARE(entry.kind, kind);
+    QVERIFY2(entry.outcome == ChangeOutcome::InDoubt, qPrintable(outcomeName(entry.outcome)));
+
+    // The next load of the domain's records (or of the domain list) settles it
+    // by what the service holds.
+    if (kind.startsWith(QLatin1String("record.")))
+        QVERIFY(g_user.getRecord(domain()) >= 0);
+    else
+        QVERIFY(g_user.getDomain() > 0);
+    entry = journal.entry(entry.id);
+    const ChangeOutcome truth = reached ? ChangeOutcome::Applied : ChangeOutcome::NotApplied;
+    QVERIFY2(entry.outcome == truth,
+             qPrintable(QStringLiteral("%1 after the load, the service says %2")
+                            .arg(outcomeName(entry.outcome), outcomeName(truth))));
+    QVERIFY(entry.settledAt > 0);
+    if (kind == QLatin1String("record.create") && reached) {
+        bool found = false;
+        for (const Record &record : domain()->records)
+            found = found || (record.recordID == entry.newID && record.record == tag);
+        QVERIFY2(found, "the settled creation names another record");
+    }
+}
+
+void JournalTest::lossyBatchRun()
+{
+    // 200 creations in one run while the relay breaks 5% of the exchanges at
+    // random points: no entry says applied for a record the service does not
+    // have, and after one read every entry says what the service holds.
+    g_user.apiBaseUrl = relay->baseUrl();
+    relay->setRandomFaults(20261218, 0.05);
+    QString runID;
+    {
+        const ChangeRun run;
+        runID = run.id();
+        for (int i = 0; i < 200; ++i)
+            g_user.addRecord(domainID, QStringLiteral("203.0.113.%1").arg(i % 250 + 1), QStringLiteral("A"),
+                             QStringLiteral("0"), QStringLiteral("lossy%1").arg(i));
+    }
+    QVERIFY(g_user.runID.isEmpty());
+    relay->setPlan({});
+    g_user.apiBaseUrl = sandbox.baseUrl();
+
+    QHash<QString, int> atService;
+    for (const Record &record : recordsAtService())
+        if (record.record.startsWith(QStringLiteral("lossy")))
+            atService.insert(record.record, record.recordID);
+    const QVector<JournalEntry> entries = journal.run(runID);
+    QCOMPARE(entries.size(), 200);
+    int inDoubt = 0;
+    for (const JournalEntry &entry : entries) {
+        const QString host = entry.after.value("host").toString();
+        QCOMPARE(entry.runID, runID);
+        if (entry.outcome == ChangeOutcome::Applied) {
+            QVERIFY2(atService.contains(host), qPrintable(host + " applied but missing"));
+            QCOMPARE(entry.newID, atService.value(host));
+        } else if (entry.outcome == ChangeOutcome::InDoubt) {
+            ++inDoubt;
+        } else {
+            QVERIFY2(!atService.contains(host), qPrintable(host + " not applied but there"));
+        }
+    }
+    QVERIFY2(inDoubt > 0, "the relay broke no exchange after its request left");
+
+    QList<Record> all;
+    QVERIFY(g_user.getAllRecords(domain(), all));
+    for (const JournalEntry &entry : journal.run(runID)) {
+        const QString host = entry.after.value("host").toString();
+        QVERIFY2(entry.outcome != ChangeOutcome::InDoubt, qPrintable(host + " still in doubt"));
+        QCOMPARE(entry.outcome == ChangeOutcome::Applied, atService.contains(host));
+    }
+    qInfo("%d of 200 creations were in doubt until the read", inDoubt);
+}
+
+void JournalTest::killedInTheMiddleOfARun()
+{
+    // A client of its own makes 10 creations through the relay and is killed
+    // with SIGKILL while the service holds the seventh answer back; the fourth
+    // never reached the service. Both stay in doubt in the journal it left, the
+    // next client's load settles them.
+    QTemporaryDir childDir;
+    const QString path = childDir.filePath(QStringLiteral("journal.db"));
+    const QString prefix = QStringLiteral("killed%1-").arg(++serial);
+    const QByteArray addPath = g_user.endpoints.addRecord.toLatin1();
+    int creations = 0;
+    relay->setPlan([&](int, const QByteArray &requestPath) {
+        if (requestPath != addPath)
+            return Fault::None;
+        ++creations;
+        return creations == 4 ? Fault::CutBeforeRequest : creations == 7 ? Fault::Stall : Fault::None;
+    });
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(ZONARY_JOURNAL_CHILD_BIN),
+                { relay->baseUrl(), sandbox.demoEmail(), sandbox.demoPassword(), path,
+                  QString::number(domainID), QStringLiteral("10"), prefix });
+    QVERIFY(child.waitForStarted());
+    // Killed once the seventh request reached the service.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        relay->forwardedTo(addPath) >= 6 && creations >= 7 && relay->exchanges().last().forwarded, 60000);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    QVERIFY2(output.contains(QStringLiteral("done 5\n")) && !output.contains(QStringLiteral("done 6\n")),
+             qPrintable(output));
+    const QString runID = output.section(QLatin1Char('\n'), 0, 0).section(QLatin1Char(' '), 1);
+    relay->setPlan({});
+
+    // The next start: the journal it left.
+    ChangeJournal next;
+    QVERIFY(next.open(path));
+    QVector<JournalEntry> entries = next.run(runID);
+    QCOMPARE(entries.size(), 7);
+    const QVector<ChangeOutcome> written { ChangeOutcome::Applied, ChangeOutcome::Applied,
+                                           ChangeOutcome::Applied, ChangeOutcome::InDoubt,
+                                           ChangeOutcome::Applied, ChangeOutcome::Applied,
+                                           ChangeOutcome::InDoubt };
+    for (int i = 0; i < entries.size(); ++i)
+        QVERIFY2(entries.at(i).outcome == written.at(i),
+                 qPrintable(QStringLiteral("item %1: %2").arg(i).arg(outcomeName(entries.at(i).outcome))));
+
+    User::setChangeSink(&next);
+    QVERIFY(g_user.getRecord(domain()) > 0);
+    entries = next.run(runID);
+    for (int i = 0; i < entries.size(); ++i) {
+        const ChangeOutcome truth = i == 3 ? ChangeOutcome::NotApplied : ChangeOutcome::Applied;
+        QVERIFY2(entries.at(i).outcome == truth,
+                 qPrintable(QStringLiteral("item %1: %2").arg(i).arg(outcomeName(entries.at(i).outcome))));
+    }
+    QVERIFY(entries.at(6).newID > 0);
+    User::setChangeSink(&journal);
+}
+
+void JournalTest::filters()
+{
+    // Entries of two domains and runs, found by each filter alone and together.
+    const QString other = g_user.domainList.at(1).domains;
+    const int otherID = g_user.domainList.at(1).domainsID;
+    const QString tag = QStringLiteral("flt%1").arg(++serial);
+    QString runID;
+    {
+        const ChangeRun run;
+        runID = run.id();
+        QVERIFY(g_user.addRecord(domainID, QStringLiteral("192.0.2.31"), QStringLiteral("A"),
+                                 QStringLiteral("0"), tag + QStringLiteral("a")));
+        QVERIFY(g_user.addRecord(otherID, QStringLiteral("192.0.2.32"), QStringLiteral("A"),
+                                 QStringLiteral("0"), tag + QStringLiteral("b")));
+    }
+    QVERIFY(!g_user.addRecord(otherID, QStringLiteral("bad"), QStringLiteral("A"), QStringLiteral("0"),
+                              tag + QStringLiteral("c")));
+
+    const auto hosts = [this](const JournalFilter &filter) {
+        QStringList found;
+        for (const JournalEntry &entry : journal.entries(filter))
+            found << entry.after.value("host").toString();
+        return found;
+    };
+    JournalFilter filter;
+    filter.text = tag.toUpper();
+    QCOMPARE(hosts(filter), QStringList({ tag + "c", tag + "b", tag + "a" }));
+    filter.domain = other;
+    QCOMPARE(hosts(filter), QStringList({ tag + "c", tag + "b" }));
+    filter.outcome = int(ChangeOutcome::Refused);
+    QCOMPARE(hosts(filter), QStringList({ tag + "c" }));
+    filter = JournalFilter();
+    filter.runID = runID;
+    QCOMPARE(hosts(filter), QStringList({ tag + "b", tag + "a" }));
+    filter.text = QStringLiteral("192.0.2.31");
+    QCOMPARE(hosts(filter), QStringList({ tag + "a" }));
+    QCOMPARE(journal.ids(filter).size(), 1);
+}
+
+QTEST_MAIN(JournalTest)
+#include "tst_journal.moc"
