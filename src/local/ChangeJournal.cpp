@@ -34,6 +34,7 @@ CREATE TABLE IF NOT EXISTS entries (
 CREATE INDEX IF NOT EXISTS entries_in_doubt ON entries (account, domain_id) WHERE outcome = 0;
 CREATE INDEX IF NOT EXISTS entries_by_run ON entries (run) WHERE run <> '';
 CREATE INDEX IF NOT EXISTS entries_by_domain ON entries (domain);
+CREATE INDEX IF NOT EXISTS entries_by_undone ON entries (undoes) WHERE undoes <> 0;
 )sql";
 
 const char *const entryColumns
@@ -231,7 +232,8 @@ qint64 ChangeJournal::begin(const ChangeIntent &intent)
         return -1;
     }
     sqlite3_reset(s);
-    return sqlite3_last_insert_rowid(db);
+    lastBegun = sqlite3_last_insert_rowid(db);
+    return lastBegun;
 }
 
 void ChangeJournal::finish(qint64 entryID, const ChangeResult &result)
@@ -408,5 +410,25 @@ QVector<JournalEntry> ChangeJournal::inDoubt(const QString &account, const char 
         sqlite3_bind_int(s, 4, domainID);
     while (sqlite3_step(s) == SQLITE_ROW)
         found.append(readEntry(s));
+    return found;
+}
+
+QVector<JournalEntry> ChangeJournal::deletedRecords(const QString &account, int domainID) const
+{
+    const QByteArray sql = QByteArray("SELECT ") + entryColumns
+        + " FROM entries AS e WHERE account = ? AND domain_id = ? AND kind = 'record.delete' AND outcome = 1"
+          " AND NOT EXISTS (SELECT 1 FROM entries AS u WHERE u.undoes = e.id AND u.outcome = 1)"
+          " ORDER BY id DESC";
+    const Statement s { prepare(sql.constData()) };
+    QVector<JournalEntry> found;
+    if (!s.statement)
+        return found;
+    bindText(s, 1, account);
+    sqlite3_bind_int(s, 2, domainID);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        JournalEntry entry = readEntry(s);
+        if (!entry.before.isEmpty())
+            found.append(entry);
+    }
     return found;
 }

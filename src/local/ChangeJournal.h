@@ -49,6 +49,12 @@ public:
     // The entries of a run, in the order they were made.
     QVector<JournalEntry> run(const QString &runID) const;
 
+    // The entry begin() appended last (0 for none).
+    qint64 lastEntryID() const { return lastBegun; }
+    // The record deletions of a domain that were applied and not undone since,
+    // newest first: what "restore deleted records" offers.
+    QVector<JournalEntry> deletedRecords(const QString &account, int domainID) const;
+
     // Marks what undoing `undone` wrote, once it is appended (see begin()).
     void markUndo(qint64 entryID, qint64 undone);
 
@@ -65,5 +71,6 @@ private:
     sqlite3_stmt *insertStatement = nullptr;
     sqlite3_stmt *finishStatement = nullptr;
     QString filePath;
+    qint64 lastBegun = 0;
     QString lastError;
 };

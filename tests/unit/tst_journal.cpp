@@ -4,6 +4,7 @@
 // them truthfully, also after the client was killed in the middle of a run.
 #include "ChangeJournal.h"
 #include "FaultRelay.h"
+#include "JournalUndo.h"
 #include "SandboxProcess.h"
 #include "SimulatedTime.h"
 #include "User.h"
@@ -52,12 +53,24 @@ private slots:
     void lossyBatchRun();
     void killedInTheMiddleOfARun();
     void filters();
+    void undoOneChange_data();
+    void undoOneChange();
+    void undoABatchRun();
+    void undoRefusesARecordChangedSince();
+    void restoreDeletedRecords();
 
 private:
     Domain *domain();
     // The newest entries, newest first.
     QVector<JournalEntry> newest(int count) const;
     QList<Record> recordsAtService();
+    // The records at the service as comparable lines (host, type, value, line,
+    // TTL, MX, paused), sorted; IDs left out.
+    QStringList recordSet();
+    // A line of the test domain's plan other than the default one.
+    int otherLine();
+    // Changes the record at the service past the journal (someone else).
+    bool changeBehindTheJournal(int recordID, const QString &value);
     bool callThroughRelay(const std::function<bool()> &call, bool stall);
 
     SandboxProcess sandbox;
@@ -556,6 +569,225 @@ void JournalTest::filters()
     filter.text = QStringLiteral("192.0.2.31");
     QCOMPARE(hosts(filter), QStringList({ tag + "a" }));
     QCOMPARE(journal.ids(filter).size(), 1);
+}
+
+QStringList JournalTest::recordSet()
+{
+    QStringList lines;
+    for (const Record &r : recordsAtService())
+        lines << QStringLiteral("%1 %2 %3 line=%4 ttl=%5 mx=%6 paused=%7")
+                     .arg(r.record, r.type, r.value)
+                     .arg(r.viewID)
+                     .arg(r.TTL)
+                     .arg(r.type == QLatin1String("MX") ? r.MX : 0)
+                     .arg(r.state != 0);
+    lines.sort();
+    return lines;
+}
+
+int JournalTest::otherLine()
+{
+    for (const View &view : domain()->taocan.views) {
+        if (view.viewID > 0)
+            return view.viewID;
+        for (const View &sub : view.subViews)
+            if (sub.viewID > 0)
+                return sub.viewID;
+    }
+    return 0;
+}
+
+bool JournalTest::changeBehindTheJournal(int recordID, const QString &value)
+{
+    ChangeSink *sink = User::changeSink();
+    User::setChangeSink(nullptr);
+    const bool ok = g_user.editRecord(domain(), recordID, QString(), QString(), value);
+    User::setChangeSink(sink);
+    return ok;
+}
+
+void JournalTest::undoOneChange_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *kind :
+         { "record.create", "record.modify", "record.pause", "record.start", "record.delete" })
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+void JournalTest::undoOneChange()
+{
+    QFETCH(QString, kind);
+    // An MX record on another line, with its own TTL, to change and bring back.
+    const QString host = QStringLiteral("undo%1").arg(++serial);
+    const int line = otherLine();
+    QVERIFY(line > 0);
+    Record made;
+    if (kind != QLatin1String("record.create")) {
+        QVERIFY2(g_user.addRecord(domain(), QStringLiteral("mail.example.net"), QStringLiteral("MX"),
+                                  QString::number(line), host, QStringLiteral("3600"), QStringLiteral("20"),
+                                  &made),
+                 qPrintable(g_user.lastError));
+        if (kind == QLatin1String("record.start"))
+            QVERIFY(g_user.pauseRecord(domain(), made.recordID));
+        QVERIFY(g_user.getRecord(domain()) > 0);
+    }
+    const QStringList before = recordSet();
+    bool ok = false;
+    if (kind == QLatin1String("record.create"))
+        ok = g_user.addRecord(domain(), QStringLiteral("mail2.example.net"), QStringLiteral("MX"),
+                              QString::number(line), host, QStringLiteral("1800"), QStringLiteral("5"));
+    else if (kind == QLatin1String("record.modify"))
+        ok = g_user.editRecord(domain(), made.recordID, host + QStringLiteral("x"), QStringLiteral("MX"),
+                               QStringLiteral("mail3.example.net"), QStringLiteral("600"),
+                               QStringLiteral("30"), QStringLiteral("0"));
+    else if (kind == QLatin1String("record.pause"))
+        ok = g_user.pauseRecord(domain(), made.recordID);
+    else if (kind == QLatin1String("record.start"))
+        ok = g_user.startRecord(domain(), made.recordID);
+    else
+        ok = g_user.delRecord(domain(), made.recordID);
+    QVERIFY2(ok, qPrintable(g_user.lastError));
+    const JournalEntry change = newest(1).first();
+    QCOMPARE(change.kind, kind);
+    QVERIFY(recordSet() != before);
+
+    JournalUndo undo(journal);
+    const QVector<JournalUndo::Line> lines = undo.undo({ change.id });
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().ok, qPrintable(lines.first().text));
+    QCOMPARE(recordSet(), before);
+    // The undo is journaled as a change of its own, linked to what it undid.
+    const JournalEntry inverse = newest(1).first();
+    QCOMPARE(inverse.undoes, change.id);
+    QCOMPARE(inverse.runID, undo.lastRunID());
+    QVERIFY(inverse.outcome == ChangeOutcome::Applied);
+    // Undone once, it is not undone again.
+    if (kind == QLatin1String("record.create") || kind == QLatin1String("record.delete")) {
+        const QVector<JournalUndo::Line> again = undo.undo({ change.id });
+        QVERIFY2(!again.first().ok, qPrintable(again.first().text));
+        QCOMPARE(recordSet(), before);
+    }
+}
+
+void JournalTest::undoABatchRun()
+{
+    // A run of 200 changes (100 creations on two lines, 40 changes of value,
+    // line and TTL, 20 pauses, 40 deletions), undone as one step: the service
+    // holds exactly the records it held before.
+    const QString tag = QStringLiteral("ub%1-").arg(++serial);
+    const int line = otherLine();
+    QList<int> existing;
+    for (int i = 0; i < 100; ++i) {
+        Record made;
+        QVERIFY(g_user.addRecord(domain(), QStringLiteral("198.51.100.%1").arg(i + 1), QStringLiteral("A"),
+                                 QString::number(i % 2 ? line : 0), tag + QStringLiteral("old%1").arg(i),
+                                 QString::number(600 + i), QStringLiteral("10"), &made));
+        existing << made.recordID;
+    }
+    QVERIFY(g_user.getRecord(domain()) > 0);
+    const QStringList before = recordSet();
+    QString runID;
+    {
+        const ChangeRun run;
+        runID = run.id();
+        for (int i = 0; i < 100; ++i)
+            QVERIFY(g_user.addRecord(domain(), QStringLiteral("203.0.113.%1").arg(i + 1), QStringLiteral("A"),
+                                     QString::number(i % 2 ? 0 : line), tag + QStringLiteral("new%1").arg(i),
+                                     QStringLiteral("900")));
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(g_user.editRecord(domain(), existing.at(i), QString(), QString(),
+                                      QStringLiteral("192.0.2.%1").arg(i + 1), QStringLiteral("1200"),
+                                      QString(), QString::number(i % 2 ? 0 : line)));
+        for (int i = 40; i < 60; ++i)
+            QVERIFY(g_user.pauseRecord(domain(), existing.at(i)));
+        for (int i = 60; i < 100; ++i)
+            QVERIFY(g_user.delRecord(domain(), existing.at(i)));
+    }
+    QCOMPARE(journal.run(runID).size(), 200);
+    QVERIFY(recordSet() != before);
+
+    JournalUndo undo(journal);
+    const QVector<JournalUndo::Line> lines = undo.undoRun(runID);
+    QCOMPARE(lines.size(), 200);
+    for (const JournalUndo::Line &l : lines)
+        QVERIFY2(l.ok, qPrintable(l.text));
+    QCOMPARE(recordSet(), before);
+    QCOMPARE(journal.run(undo.lastRunID()).size(), 200);
+}
+
+void JournalTest::undoRefusesARecordChangedSince()
+{
+    // Three creations in a run; someone else changes the second, a later
+    // change of the client deletes the third. Undo takes back the first only
+    // and says why not the others.
+    const QString tag = QStringLiteral("uc%1-").arg(++serial);
+    QList<int> made;
+    QString runID;
+    {
+        const ChangeRun run;
+        runID = run.id();
+        for (int i = 0; i < 3; ++i) {
+            Record record;
+            QVERIFY(g_user.addRecord(domain(), QStringLiteral("192.0.2.%1").arg(50 + i), QStringLiteral("A"),
+                                     QStringLiteral("0"), tag + QString::number(i), QStringLiteral("600"),
+                                     QStringLiteral("10"), &record));
+            made << record.recordID;
+        }
+    }
+    QVERIFY(changeBehindTheJournal(made.at(1), QStringLiteral("192.0.2.99")));
+    QVERIFY(g_user.getRecord(domain()) > 0);
+    QVERIFY(g_user.delRecord(domain(), made.at(2)));
+
+    JournalUndo undo(journal);
+    const QVector<JournalUndo::Line> lines = undo.undoRun(runID);
+    QCOMPARE(lines.size(), 3);
+    // Newest first.
+    QVERIFY(!lines.at(0).ok);
+    QVERIFY2(lines.at(0).text.endsWith(QStringLiteral("记录已不存在，未撤销")), qPrintable(lines.at(0).text));
+    QVERIFY(!lines.at(1).ok);
+    QVERIFY2(lines.at(1).text.endsWith(QStringLiteral("记录在此后已被修改，未撤销")),
+             qPrintable(lines.at(1).text));
+    QVERIFY2(lines.at(2).ok, qPrintable(lines.at(2).text));
+    QStringList hosts;
+    for (const Record &record : recordsAtService())
+        if (record.record.startsWith(tag))
+            hosts << record.record + QLatin1Char('=') + record.value;
+    QCOMPARE(hosts, QStringList { tag + QStringLiteral("1=192.0.2.99") });
+}
+
+void JournalTest::restoreDeletedRecords()
+{
+    // The domain's deleted records are listed from the journal; the chosen ones
+    // come back, and a restored one is no longer listed.
+    const QString tag = QStringLiteral("rd%1-").arg(++serial);
+    for (int i = 0; i < 3; ++i) {
+        Record record;
+        QVERIFY(g_user.addRecord(domain(), QStringLiteral("192.0.2.%1").arg(60 + i), QStringLiteral("A"),
+                                 QStringLiteral("0"), tag + QString::number(i), QStringLiteral("700"),
+                                 QStringLiteral("10"), &record));
+        QVERIFY(g_user.getRecord(domain()) > 0);
+        QVERIFY(g_user.delRecord(domain(), record.recordID));
+    }
+    QVector<JournalEntry> deleted;
+    for (const JournalEntry &entry : journal.deletedRecords(g_user.email, domainID))
+        if (entry.before.value("host").toString().startsWith(tag))
+            deleted << entry;
+    QCOMPARE(deleted.size(), 3);
+    QCOMPARE(deleted.first().before.value("host").toString(), tag + QStringLiteral("2"));
+    JournalUndo undo(journal);
+    const QVector<JournalUndo::Line> lines = undo.undo({ deleted.at(0).id, deleted.at(2).id });
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines.at(0).ok && lines.at(1).ok);
+    QStringList hosts;
+    for (const Record &record : recordsAtService())
+        if (record.record.startsWith(tag))
+            hosts << record.record + QStringLiteral(" ttl=") + QString::number(record.TTL);
+    hosts.sort();
+    QCOMPARE(hosts, QStringList({ tag + QStringLiteral("0 ttl=700"), tag + QStringLiteral("2 ttl=700") }));
+    int listed = 0;
+    for (const JournalEntry &entry : journal.deletedRecords(g_user.email, domainID))
+        listed += entry.before.value("host").toString().startsWith(tag);
+    QCOMPARE(listed, 1);
 }
 
 QTEST_MAIN(JournalTest)
