@@ -27,7 +27,7 @@ QString recordText(const QJsonObject &state)
     if (state.value(QLatin1String("type")).toString() == QLatin1String("MX"))
         line += QStringLiteral(", MX %1").arg(state.value(QLatin1String("mx")).toInt());
     if (state.value(QLatin1String("state")).toInt() != 0)
-        line += QLatin1String(", ") + text("已暂停");
+        line += QLatin1String(", ") + text(QT_TRANSLATE_NOOP("JournalUndo", "已暂停"));
     return line + QLatin1Char(')');
 }
 
@@ -105,8 +105,9 @@ JournalUndo::Line JournalUndo::undoOne(const JournalEntry &entry)
 {
     if (entry.outcome != ChangeOutcome::Applied)
         return { 0, false,
-                 entry.outcome == ChangeOutcome::InDoubt ? text("结果未确定，请先刷新再撤销")
-                                                         : text("该操作未生效，无需撤销") };
+                 entry.outcome == ChangeOutcome::InDoubt
+                     ? text(QT_TRANSLATE_NOOP("JournalUndo", "结果未确定，请先刷新再撤销"))
+                     : text(QT_TRANSLATE_NOOP("JournalUndo", "该操作未生效，无需撤销")) };
     if (entry.kind.startsWith(QLatin1String("record.")))
         return undoRecord(entry);
     if (entry.kind.startsWith(QLatin1String("domain.")))
@@ -122,7 +123,7 @@ QHash<int, Record> *JournalUndo::currentRecords(const JournalEntry &entry, QStri
     Domain *dm = EntityRef::toDomain(entry.domainID).domain();
     QList<Record> all;
     if (!dm) {
-        *problem = text("域名已不在列表中");
+        *problem = text(QT_TRANSLATE_NOOP("JournalUndo", "域名已不在列表中"));
         return nullptr;
     }
     if (!g_user.getAllRecords(dm, all)) {
@@ -150,22 +151,24 @@ JournalUndo::Line JournalUndo::undoRecord(const JournalEntry &entry)
     const EntityRef domain = EntityRef::toDomain(entry.domainID);
     Domain *dm = domain.domain();
     if (!dm)
-        return { 0, false, text("域名已不在列表中") };
+        return { 0, false, text(QT_TRANSLATE_NOOP("JournalUndo", "域名已不在列表中")) };
     const int recordID = entry.kind == QLatin1String("record.create") ? entry.newID : entry.recordID;
     const int nowID = renumbered.value(recordID, recordID);
     const auto found = current->constFind(nowID);
     const Record *now = found == current->constEnd() ? nullptr : &found.value();
-    const QString changed = text("记录在此后已被修改，未撤销");
-    const QString gone = text("记录已不存在，未撤销");
-    const auto failed = [] { return Line { 0, false, text("撤销失败：") + g_user.lastError }; };
+    const QString changed = text(QT_TRANSLATE_NOOP("JournalUndo", "记录在此后已被修改，未撤销"));
+    const QString gone = text(QT_TRANSLATE_NOOP("JournalUndo", "记录已不存在，未撤销"));
+    const auto failed = [] {
+        return Line { 0, false, text(QT_TRANSLATE_NOOP("JournalUndo", "撤销失败：")) + g_user.lastError };
+    };
 
     if (entry.kind == QLatin1String("record.delete")) {
         const QJsonObject &was = entry.before;
         if (was.isEmpty())
-            return { 0, false, text("没有删除前的记录，无法恢复") };
+            return { 0, false, text(QT_TRANSLATE_NOOP("JournalUndo", "没有删除前的记录，无法恢复")) };
         for (const Record &record : qAsConst(*current)) {
             if (recordIs(record, was))
-                return { 0, false, text("相同的记录已存在，未撤销") };
+                return { 0, false, text(QT_TRANSLATE_NOOP("JournalUndo", "相同的记录已存在，未撤销")) };
         }
         Record made;
         const bool ok = g_user.addRecord(dm, field(was, "value"), field(was, "type"), field(was, "viewID"),
@@ -181,7 +184,7 @@ JournalUndo::Line JournalUndo::undoRecord(const JournalEntry &entry)
         }
         renumbered.insert(entry.recordID, made.recordID);
         current->insert(made.recordID, made);
-        return { 0, true, text("已恢复") };
+        return { 0, true, text(QT_TRANSLATE_NOOP("JournalUndo", "已恢复")) };
     }
     if (!now)
         return { 0, false, gone };
@@ -193,7 +196,7 @@ JournalUndo::Line JournalUndo::undoRecord(const JournalEntry &entry)
         if (!ok)
             return failed();
         current->remove(nowID);
-        return { 0, true, text("已删除") };
+        return { 0, true, text(QT_TRANSLATE_NOOP("JournalUndo", "已删除")) };
     }
     if (entry.kind == QLatin1String("record.pause") || entry.kind == QLatin1String("record.start")) {
         const bool pause = entry.kind == QLatin1String("record.start");
@@ -202,12 +205,14 @@ JournalUndo::Line JournalUndo::undoRecord(const JournalEntry &entry)
         if (!ok)
             return failed();
         (*current)[nowID].state = pause ? 1 : 0;
-        return { 0, true, pause ? text("已暂停") : text("已启用") };
+        return { 0, true,
+                 pause ? text(QT_TRANSLATE_NOOP("JournalUndo", "已暂停"))
+                       : text(QT_TRANSLATE_NOOP("JournalUndo", "已启用")) };
     }
     // A change of fields: back to what it was.
     const QJsonObject &was = entry.before;
     if (was.isEmpty())
-        return { 0, false, text("没有修改前的记录，无法撤销") };
+        return { 0, false, text(QT_TRANSLATE_NOOP("JournalUndo", "没有修改前的记录，无法撤销")) };
     const bool ok = g_user.editRecord(dm, nowID, field(was, "host"), field(was, "type"), field(was, "value"),
                                       field(was, "ttl"), field(was, "mx"), field(was, "viewID"));
     linkUndo(entry);
@@ -220,7 +225,7 @@ JournalUndo::Line JournalUndo::undoRecord(const JournalEntry &entry)
     back.viewID = was.value(QLatin1String("viewID")).toInt();
     back.TTL = was.value(QLatin1String("ttl")).toInt();
     back.MX = was.value(QLatin1String("mx")).toInt();
-    return { 0, true, text("已改回") };
+    return { 0, true, text(QT_TRANSLATE_NOOP("JournalUndo", "已改回")) };
 }
 
 JournalUndo::Line JournalUndo::undoDomain(const JournalEntry &entry)
@@ -232,42 +237,44 @@ JournalUndo::Line JournalUndo::undoDomain(const JournalEntry &entry)
     const Domain *now = entry.domainID != 0 ? EntityRef::toDomain(entry.domainID).domain() : nullptr;
     if (!now)
         now = g_user.domain2ptr(entry.domain);
-    const QString changed = text("域名在此后已被修改，未撤销");
+    const QString changed = text(QT_TRANSLATE_NOOP("JournalUndo", "域名在此后已被修改，未撤销"));
     const QString name = entry.domain;
     bool ok = false;
     QString done;
     if (entry.kind == QLatin1String("domain.delete")) {
         if (now)
-            return { 0, false, text("域名已存在，未撤销") };
+            return { 0, false, text(QT_TRANSLATE_NOOP("JournalUndo", "域名已存在，未撤销")) };
         ok = g_user.addDomain(name);
-        done = text("已重新添加（其记录未恢复）");
+        done = text(QT_TRANSLATE_NOOP("JournalUndo", "已重新添加（其记录未恢复）"));
     } else if (!now) {
-        return { 0, false, text("域名已不存在，未撤销") };
+        return { 0, false, text(QT_TRANSLATE_NOOP("JournalUndo", "域名已不存在，未撤销")) };
     } else if (entry.kind == QLatin1String("domain.add")) {
         ok = g_user.delDomain(QString::number(now->domainsID));
-        done = text("已删除");
+        done = text(QT_TRANSLATE_NOOP("JournalUndo", "已删除"));
     } else if (entry.kind == QLatin1String("domain.pause") || entry.kind == QLatin1String("domain.start")) {
         const bool paused = entry.kind == QLatin1String("domain.pause");
         if ((now->state != 0) != paused)
             return { 0, false, changed };
         ok = paused ? g_user.startDomain(name) : g_user.pauseDomain(name);
-        done = paused ? text("已启用") : text("已暂停");
+        done = paused ? text(QT_TRANSLATE_NOOP("JournalUndo", "已启用"))
+                      : text(QT_TRANSLATE_NOOP("JournalUndo", "已暂停"));
     } else if (entry.kind == QLatin1String("domain.lock") || entry.kind == QLatin1String("domain.unlock")) {
         const bool locked = entry.kind == QLatin1String("domain.lock");
         if ((now->userLock != 0) != locked)
             return { 0, false, changed };
         ok = locked ? g_user.unlockDomain(name) : g_user.lockDomain(name);
-        done = locked ? text("已解锁") : text("已锁定");
+        done = locked ? text(QT_TRANSLATE_NOOP("JournalUndo", "已解锁"))
+                      : text(QT_TRANSLATE_NOOP("JournalUndo", "已锁定"));
     } else if (entry.kind == QLatin1String("domain.move")) {
         if (now->groupID != entry.after.value(QLatin1String("groupID")).toInt())
             return { 0, false, changed };
         Domain copy = *now;
         ok = g_user.editDMGroup(&copy, entry.before.value(QLatin1String("groupID")).toInt());
-        done = text("已移回原分组");
+        done = text(QT_TRANSLATE_NOOP("JournalUndo", "已移回原分组"));
     }
     linkUndo(entry);
     if (!ok)
-        return { 0, false, text("撤销失败：") + g_user.lastError };
+        return { 0, false, text(QT_TRANSLATE_NOOP("JournalUndo", "撤销失败：")) + g_user.lastError };
     g_user.needDomainReload = true;
     return { 0, true, done };
 }
@@ -286,24 +293,24 @@ JournalUndo::Line JournalUndo::undoGroup(const JournalEntry &entry)
     if (entry.kind == QLatin1String("group.delete")) {
         ok = g_user.addGroup(was.value(QLatin1String("groupName")).toString(),
                              was.value(QLatin1String("displayOrder")).toInt());
-        done = text("已重新创建");
+        done = text(QT_TRANSLATE_NOOP("JournalUndo", "已重新创建"));
     } else if (!now) {
-        return { 0, false, text("分组已不存在，未撤销") };
+        return { 0, false, text(QT_TRANSLATE_NOOP("JournalUndo", "分组已不存在，未撤销")) };
     } else if (now->groupName != entry.after.value(QLatin1String("groupName")).toString()) {
-        return { 0, false, text("分组在此后已被修改，未撤销") };
+        return { 0, false, text(QT_TRANSLATE_NOOP("JournalUndo", "分组在此后已被修改，未撤销")) };
     } else if (entry.kind == QLatin1String("group.create")) {
         Group copy = *now;
         ok = g_user.delGroup(&copy);
-        done = text("已删除");
+        done = text(QT_TRANSLATE_NOOP("JournalUndo", "已删除"));
     } else {
         Group copy = *now;
         ok = g_user.editGroup(&copy, was.value(QLatin1String("groupName")).toString(),
                               was.value(QLatin1String("displayOrder")).toInt());
-        done = text("已改回");
+        done = text(QT_TRANSLATE_NOOP("JournalUndo", "已改回"));
     }
     linkUndo(entry);
     if (!ok)
-        return { 0, false, text("撤销失败：") + g_user.lastError };
+        return { 0, false, text(QT_TRANSLATE_NOOP("JournalUndo", "撤销失败：")) + g_user.lastError };
     g_user.needGroupReload = true;
     return { 0, true, done };
 }
