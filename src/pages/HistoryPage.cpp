@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
@@ -107,12 +108,15 @@ void HistoryPage::build()
     outcomeFilter = new QComboBox(pageWidget);
     outcomeFilter->setObjectName(QStringLiteral("comboBox_historyOutcome"));
     outcomeFilter->setAccessibleName(tr("按结果筛选"));
+    // A list view as pop-up, as the window's other choosers have, lets the style
+    // sheets reach the drop-down items.
+    outcomeFilter->setView(new QListView(outcomeFilter));
     outcomeFilter->addItem(tr("全部结果"), -1);
     for (ChangeOutcome outcome : { ChangeOutcome::InDoubt, ChangeOutcome::Applied, ChangeOutcome::Refused,
                                    ChangeOutcome::NotApplied })
         outcomeFilter->addItem(outcomeText(outcome), int(outcome));
     filters->addWidget(outcomeFilter);
-    connect(outcomeFilter, QOverload<int>::of(&QComboBox::activated), this, &HistoryPage::reload);
+    connect(outcomeFilter, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &HistoryPage::reload);
     searchField = field("lineEdit_historySearch", tr("搜索主机记录或记录值"));
     layout->addLayout(filters);
 

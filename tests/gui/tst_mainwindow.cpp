@@ -2,6 +2,7 @@
 #include "BusyOverlay.h"
 #include "DomainListPage.h"
 #include "GroupPage.h"
+#include "HistoryPage.h"
 #include "LineMenu.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
@@ -136,8 +137,10 @@ void TestMainWindow::constructionState()
     QCOMPARE(ui->stacked_3->count(), 2);
     QCOMPARE(ui->stacked_3->widget(0), ui->page_dmdm);
     QCOMPARE(ui->stacked_3->widget(1), ui->page_record);
-    const QList<QWidget *> pages { ui->page_domain, ui->page_addDomain2, ui->page_flist, ui->page_news,
-                                   ui->page_help,   ui->page_accOpt,     ui->page_bat3 };
+    const QList<QWidget *> pages { ui->page_domain, ui->page_addDomain2,
+                                   ui->page_flist,  ui->page_news,
+                                   ui->page_help,   ui->page_accOpt,
+                                   ui->page_bat3,   window.historyPage()->page() };
     QCOMPARE(ui->stackedWidget->count(), pages.size());
     for (int i = 0; i < pages.size(); ++i)
         QCOMPARE(ui->stackedWidget->widget(i), pages.at(i));
@@ -224,6 +227,9 @@ void TestMainWindow::navigationSwitchesPagesExclusively_data()
     QTest::newRow("avatar") << "pushButton_user"
                             << "commandLinkButton_opt"
                             << "page_accOpt";
+    QTest::newRow("history") << "commandLinkButton_history"
+                             << "commandLinkButton_history"
+                             << "page_history";
 }
 
 void TestMainWindow::navigationSwitchesPagesExclusively()
@@ -243,7 +249,7 @@ void TestMainWindow::navigationSwitchesPagesExclusively()
 
     QCOMPARE(ui->stackedWidget->currentWidget()->objectName(), page);
     const QList<QAbstractButton *> navigation = ui->buttonGroup_nav->buttons();
-    QCOMPARE(navigation.size(), 5);
+    QCOMPARE(navigation.size(), 6);
     QVERIFY(ui->buttonGroup_nav->exclusive());
     for (QAbstractButton *b : navigation)
         QCOMPARE(b->isChecked(), b->objectName() == checkedButton);
