@@ -277,14 +277,15 @@ void ChangeJournal::markUndo(qint64 entryID, qint64 undone)
     sqlite3_step(s);
 }
 
-int ChangeJournal::dropOlderThan(int days)
+int ChangeJournal::dropOlderThan(int days, qint64 now)
 {
     if (days <= 0 || !db)
         return 0;
     const Statement s { prepare("DELETE FROM entries WHERE at < ?") };
     if (!s.statement)
         return 0;
-    sqlite3_bind_int64(s, 1, QDateTime::currentMSecsSinceEpoch() - qint64(days) * 24 * 3600 * 1000);
+    sqlite3_bind_int64(s, 1,
+                       (now ? now : QDateTime::currentMSecsSinceEpoch()) - qint64(days) * 24 * 3600 * 1000);
     sqlite3_step(s);
     return sqlite3_changes(db);
 }

@@ -58,8 +58,9 @@ public:
     // Marks what undoing `undone` wrote, once it is appended (see begin()).
     void markUndo(qint64 entryID, qint64 undone);
 
-    // Drops entries older than `days` days (none for 0); the number dropped.
-    int dropOlderThan(int days);
+    // Drops entries older than `days` days before `now` (ms since the epoch;
+    // 0 for the present), none for 0 days; the number dropped.
+    int dropOlderThan(int days, qint64 now = 0);
 
 private:
     bool exec(const char *sql);

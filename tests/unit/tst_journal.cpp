@@ -4,6 +4,7 @@
 // them truthfully, also after the client was killed in the middle of a run.
 #include "ChangeJournal.h"
 #include "FaultRelay.h"
+#include "JournalExport.h"
 #include "JournalUndo.h"
 #include "SandboxProcess.h"
 #include "SimulatedTime.h"
@@ -58,6 +59,7 @@ private slots:
     void undoABatchRun();
     void undoRefusesARecordChangedSince();
     void restoreDeletedRecords();
+    void exportAndRetention();
 
 private:
     Domain *domain();
@@ -788,6 +790,49 @@ void JournalTest::restoreDeletedRecords()
     for (const JournalEntry &entry : journal.deletedRecords(g_user.email, domainID))
         listed += entry.before.value("host").toString().startsWith(tag);
     QCOMPARE(listed, 1);
+}
+
+void JournalTest::exportAndRetention()
+{
+    // A journal of its own: a creation, and a refusal whose message holds a
+    // comma and quotes, exported as CSV and JSON and read back.
+    QTemporaryDir own;
+    ChangeJournal small;
+    QVERIFY(small.open(own.filePath(QStringLiteral("j.db"))));
+    ChangeIntent intent;
+    intent.account = QStringLiteral("a@b.test");
+    intent.kind = QStringLiteral("record.create");
+    intent.domain = QStringLiteral("example.com");
+    intent.after = QJsonObject { { "host", "www" }, { "value", "192.0.2.1" } };
+    const qint64 first = small.begin(intent);
+    small.finish(first, { ChangeOutcome::Applied, 41, 0, QString() });
+    intent.after.insert("host", "mail,\"x\"");
+    const qint64 second = small.begin(intent);
+    small.finish(second, { ChangeOutcome::Refused, 0, 3010, QStringLiteral("bad \"value\", again") });
+
+    const QVector<JournalEntry> entries = small.entries(JournalFilter());
+    const QList<QByteArray> lines = JournalExport::csv(entries).split('\n');
+    QCOMPARE(lines.size(), 4); // header, two entries, the empty rest after the last break
+    QVERIFY(lines.at(0).startsWith("id,time,account,run,kind"));
+    QVERIFY2(lines.at(1).contains(",refused,0,3010,\"bad \"\"value\"\", again\","), lines.at(1).constData());
+    QVERIFY2(lines.at(1).contains("\"{\"\"host\"\":\"\"mail,\\\"\"x\\\"\"\"\""), lines.at(1).constData());
+    QVERIFY(lines.at(2).contains(",applied,41,0,"));
+
+    const QJsonArray array = QJsonDocument::fromJson(JournalExport::json(entries)).array();
+    QCOMPARE(array.size(), 2);
+    QCOMPARE(array.at(0)["outcome"].toString(), QStringLiteral("refused"));
+    QCOMPARE(array.at(0)["message"].toString(), QStringLiteral("bad \"value\", again"));
+    QCOMPARE(array.at(0)["after"]["host"].toString(), QStringLiteral("mail,\"x\""));
+    QCOMPARE(array.at(1)["newID"].toInt(), 41);
+    QVERIFY(QDateTime::fromString(array.at(1)["time"].toString(), Qt::ISODateWithMs).isValid());
+
+    // Kept for ever by default; with a number of days, older entries go.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QCOMPARE(small.dropOlderThan(0, now + 10LL * 24 * 3600 * 1000), 0);
+    QCOMPARE(small.dropOlderThan(3, now + 2LL * 24 * 3600 * 1000), 0);
+    QCOMPARE(small.count(), 2);
+    QCOMPARE(small.dropOlderThan(3, now + 4LL * 24 * 3600 * 1000), 2);
+    QCOMPARE(small.count(), 0);
 }
 
 QTEST_MAIN(JournalTest)
