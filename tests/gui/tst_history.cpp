@@ -24,6 +24,7 @@ private slots:
     void entriesAndFilters();
     void undoAnEntry();
     void undoARun();
+    void inDoubtShownThenSettled();
 
 private:
     QTableWidget *table() const
@@ -228,6 +229,37 @@ void HistoryTest::undoARun()
     for (const Record &r : fx.serverRecords(dm))
         QVERIFY2(!r.record.startsWith(QLatin1String("hist-run")), qPrintable(r.record));
     filterBy("lineEdit_historyRun", QString());
+}
+
+void HistoryTest::inDoubtShownThenSettled()
+{
+    // Two creations left in doubt by a client that ended before their answers
+    // (one reached the service, one did not): shown as such, and settled by
+    // "刷新并确认", which reads the service's state and sends nothing.
+    ChangeSink *sink = User::changeSink();
+    User::setChangeSink(nullptr);
+    QVERIFY(g_user.addRecord(dm, QStringLiteral("192.0.2.95"), QStringLiteral("A"), QStringLiteral("0"),
+                             QStringLiteral("hist-doubt-there")));
+    User::setChangeSink(sink);
+    for (const char *host : { "hist-doubt-there", "hist-doubt-lost" }) {
+        ChangeIntent intent;
+        intent.account = g_user.email;
+        intent.kind = QStringLiteral("record.create");
+        intent.domainID = dm->domainsID;
+        intent.domain = dm->domains;
+        intent.after = QJsonObject { { "host", host }, { "type", "A" },    { "value", "192.0.2.95" },
+                                     { "viewID", 0 },  { "line", "默认" }, { "ttl", 600 },
+                                     { "mx", 10 },     { "state", 0 } };
+        QVERIFY(journal.begin(intent) > 0);
+    }
+    openHistory();
+    QCOMPARE(cellText(0, 4), QStringLiteral("未确定"));
+    QCOMPARE(cellText(1, 4), QStringLiteral("未确定"));
+    const int creations = fx.requestsTo(g_user.endpoints.addRecord);
+    QTest::mouseClick(child<QPushButton>("pushButton_historyRefresh"), Qt::LeftButton);
+    QTRY_VERIFY(cellText(0, 4).startsWith(QStringLiteral("未生效")));
+    QVERIFY2(cellText(1, 4).startsWith(QStringLiteral("已完成")), qPrintable(cellText(1, 4)));
+    QCOMPARE(fx.requestsTo(g_user.endpoints.addRecord), creations);
 }
 
 QTEST_MAIN(HistoryTest)
