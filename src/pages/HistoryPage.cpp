@@ -9,6 +9,7 @@
 #include "JournalUndo.h"
 #include "MainWindow2Form.h"
 #include "PageHost.h"
+#include "RecordListPage.h"
 #include "ResultList.h"
 #include "User.h"
 
@@ -321,15 +322,18 @@ void HistoryPage::settleNow()
 
 void HistoryPage::restoreDeleted()
 {
+    // The domain of the filter, else the one the record page shows.
     ChangeJournal *j = journal();
-    const Domain *dm = g_user.domain2ptr(domainFilter->text());
+    const Domain *dm = domainFilter->text().trimmed().isEmpty() ? host->recordListPage()->shownDomain()
+                                                                : g_user.domain2ptr(domainFilter->text());
     if (!j || !dm) {
         showToast(tr("请先在“按域名筛选”中填写域名"));
         return;
     }
     const QVector<JournalEntry> deleted = j->deletedRecords(g_user.email, dm->domainsID);
     QDialog dialog(host->hostWidget());
-    dialog.setWindowTitle(tr("恢复已删除的记录"));
+    dialog.setObjectName(QStringLiteral("dialog_restoreDeleted"));
+    dialog.setWindowTitle(tr("恢复已删除的记录") + QStringLiteral(" - ") + dm->domains);
     auto *layout = new QVBoxLayout(&dialog);
     auto *list = new QListWidget(&dialog);
     list->setObjectName(QStringLiteral("listWidget_deleted"));

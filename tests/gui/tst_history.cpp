@@ -3,12 +3,16 @@
 // their outcome and before -> after, the filters (typed and confirmed with the
 // keyboard), and undo of an entry and of a whole run from its buttons, with
 // what the service holds afterwards.
+#include "ActWhen.h"
 #include "ChangeJournal.h"
 #include "HistoryPage.h"
 #include "ModalBoxHelper.h"
 #include "tst_records_fixture.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -25,6 +29,7 @@ private slots:
     void undoAnEntry();
     void undoARun();
     void inDoubtShownThenSettled();
+    void restoreDeletedRecords();
 
 private:
     QTableWidget *table() const
@@ -260,6 +265,52 @@ void HistoryTest::inDoubtShownThenSettled()
     QTRY_VERIFY(cellText(0, 4).startsWith(QStringLiteral("未生效")));
     QVERIFY2(cellText(1, 4).startsWith(QStringLiteral("已完成")), qPrintable(cellText(1, 4)));
     QCOMPARE(fx.requestsTo(g_user.endpoints.addRecord), creations);
+}
+
+void HistoryTest::restoreDeletedRecords()
+{
+    // Two records deleted from the record page's domain; the restore window
+    // lists both, newest first, and the ticked one comes back.
+    fx.open(RecordPageFixture::freeDomain());
+    dm = g_user.domain2ptr(RecordPageFixture::freeDomain());
+    for (const char *host : { "hist-gone1", "hist-gone2" }) {
+        Record made;
+        QVERIFY(g_user.addRecord(dm, QStringLiteral("192.0.2.96"), QStringLiteral("A"), QStringLiteral("0"),
+                                 QString::fromLatin1(host), QStringLiteral("1200"), QStringLiteral("10"),
+                                 &made));
+        QVERIFY(g_user.getRecord(dm) > 0);
+        QVERIFY(g_user.delRecord(dm, made.recordID));
+    }
+    openHistory();
+    filterBy("lineEdit_historyDomain", QString());
+    QStringList listed;
+    ActWhen restore(
+        [] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            return dialog && dialog->objectName() == QLatin1String("dialog_restoreDeleted")
+                && dialog->isVisible();
+        },
+        [&listed] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            auto *list = dialog->findChild<QListWidget *>(QStringLiteral("listWidget_deleted"));
+            for (int i = 0; i < list->count(); ++i)
+                listed << list->item(i)->text().section(QStringLiteral("  "), 1);
+            if (list->count() > 0)
+                list->item(0)->setCheckState(Qt::Checked);
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+        });
+    QTest::mouseClick(child<QPushButton>("pushButton_historyRestore"), Qt::LeftButton);
+    QVERIFY(restore.fired);
+    QVERIFY2(listed.size() >= 2 && listed.at(0).startsWith(QStringLiteral("hist-gone2 A 192.0.2.96"))
+                 && listed.at(1).startsWith(QStringLiteral("hist-gone1 A 192.0.2.96")),
+             qPrintable(listed.join(QLatin1Char('|'))));
+    QTRY_VERIFY(child<QTextEdit>("textEdit_historyResult")->toPlainText().contains(QStringLiteral("已恢复")));
+    QStringList back;
+    for (const Record &r : fx.serverRecords(dm))
+        if (r.record.startsWith(QLatin1String("hist-gone")))
+            back << r.record + QStringLiteral(" ttl=") + QString::number(r.TTL);
+    QCOMPARE(back, QStringList { QStringLiteral("hist-gone2 ttl=1200") });
 }
 
 QTEST_MAIN(HistoryTest)
