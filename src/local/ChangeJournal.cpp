@@ -157,7 +157,10 @@ bool ChangeJournal::open(const QString &path)
     }
     sqlite3_busy_timeout(db, 5000);
     // Write-ahead log; a commit survives the process being killed at any point.
-    if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") || !exec(schema)) {
+    // Reads of the whole journal (the history page, a search) go through the
+    // file mapped into memory rather than a read call per page.
+    if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL")
+        || !exec("PRAGMA mmap_size=1073741824") || !exec(schema)) {
         close();
         return false;
     }
