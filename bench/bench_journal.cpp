@@ -105,6 +105,9 @@ int main(int argc, char *argv[])
             entries = qMax(1, args.at(i + 1).toInt());
     }
     TestSettings settings;
+    // Not signed in: the window's polls fail, quietly.
+    User::setBoxHandler(
+        [](const QString &, const QString &, int, const QString &, const QString &) { return 0; });
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("journal.db"));
     QElapsedTimer clock;
