@@ -6,7 +6,11 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <QTimer>
+#include <condition_variable>
+#include <mutex>
 #include <sqlite3.h>
+#include <thread>
 
 namespace {
 
@@ -112,7 +116,67 @@ struct Statement
     operator sqlite3_stmt *() const { return statement; }
 };
 
+// The log is copied into the file once it holds this many pages.
+constexpr int checkpointPages = 1000;
+
 } // namespace
+
+// A connection of its own on a thread of its own: it copies the log into the
+// file (a passive checkpoint, which never holds up a writer) when the main
+// connection's log has grown, and flushes the file there instead of in the
+// middle of a change.
+struct ChangeJournal::Checkpointer
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool wanted = false;
+    bool stopping = false;
+    sqlite3 *db = nullptr;
+    std::thread thread;
+
+    bool start(const QString &path)
+    {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+                            nullptr)
+            != SQLITE_OK)
+            return false;
+        sqlite3_busy_timeout(db, 5000);
+        thread = std::thread([this] { run(); });
+        return true;
+    }
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return wanted || stopping; });
+            if (stopping)
+                return;
+            wanted = false;
+            lock.unlock();
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+        }
+    }
+    void request()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            wanted = true;
+        }
+        wake.notify_one();
+    }
+    ~Checkpointer()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        wake.notify_one();
+        if (thread.joinable())
+            thread.join();
+        sqlite3_close(db);
+    }
+};
 
 ChangeJournal::ChangeJournal() = default;
 
@@ -164,6 +228,22 @@ bool ChangeJournal::open(const QString &path)
         close();
         return false;
     }
+    // The log is copied into the file by the checkpointer, not by the commit
+    // that finds it long.
+    auto copier = std::make_unique<Checkpointer>();
+    if (exec("PRAGMA wal_autocheckpoint=0") && copier->start(path)) {
+        checkpointer = std::move(copier);
+        sqlite3_wal_hook(
+            db,
+            [](void *copier, sqlite3 *, const char *, int pages) {
+                if (pages >= checkpointPages)
+                    static_cast<Checkpointer *>(copier)->request();
+                return SQLITE_OK;
+            },
+            checkpointer.get());
+    } else {
+        exec("PRAGMA wal_autocheckpoint=1000");
+    }
     insertStatement = prepare("INSERT INTO entries (at, account, run, kind, domain_id, domain, record_id, "
                               "group_id, search, before, after) VALUES (?,?,?,?,?,?,?,?,?,?,?)");
     finishStatement = prepare("UPDATE entries SET outcome = ?, new_id = ?, code = ?, message = ?, "
@@ -178,10 +258,15 @@ bool ChangeJournal::open(const QString &path)
 
 void ChangeJournal::close()
 {
+    flush();
+    flushContext.reset();
     sqlite3_finalize(insertStatement);
     sqlite3_finalize(finishStatement);
     insertStatement = nullptr;
     finishStatement = nullptr;
+    if (db)
+        sqlite3_wal_hook(db, nullptr, nullptr);
+    checkpointer.reset();
     if (db)
         sqlite3_close(db);
     db = nullptr;
@@ -227,14 +312,16 @@ qint64 ChangeJournal::begin(const ChangeIntent &intent)
     bindText(s, 9, searchText(intent));
     bindObject(s, 10, intent.before);
     bindObject(s, 11, intent.after);
-    // Committed on its own before the change is sent: a client that ends before
-    // the answer leaves it in doubt, as it was written.
+    // Committed (with the outcomes written since the last commit) before the
+    // change is sent: a client that ends before the answer leaves it in doubt,
+    // as it was written.
     if (sqlite3_step(s) != SQLITE_DONE) {
         lastError = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_reset(s);
         return -1;
     }
     sqlite3_reset(s);
+    flush();
     lastBegun = sqlite3_last_insert_rowid(db);
     return lastBegun;
 }
@@ -243,6 +330,14 @@ void ChangeJournal::finish(qint64 entryID, const ChangeResult &result)
 {
     if (!finishStatement || entryID <= 0)
         return;
+    // A client that ends before this is committed leaves the entry in doubt,
+    // which the next read of the service's state settles.
+    if (!outcomesOpen && exec("BEGIN")) {
+        outcomesOpen = true;
+        if (!flushContext)
+            flushContext = std::make_unique<QObject>();
+        QTimer::singleShot(0, flushContext.get(), [this] { flush(); });
+    }
     sqlite3_stmt *s = finishStatement;
     sqlite3_reset(s);
     sqlite3_bind_int(s, 1, int(result.outcome));
@@ -254,6 +349,13 @@ void ChangeJournal::finish(qint64 entryID, const ChangeResult &result)
     if (sqlite3_step(s) != SQLITE_DONE)
         lastError = QString::fromUtf8(sqlite3_errmsg(db));
     sqlite3_reset(s);
+}
+
+void ChangeJournal::flush()
+{
+    if (outcomesOpen && db)
+        exec("COMMIT");
+    outcomesOpen = false;
 }
 
 void ChangeJournal::settle(qint64 id, ChangeOutcome outcome, int newID, const QString &message)
@@ -272,6 +374,7 @@ void ChangeJournal::settle(qint64 id, ChangeOutcome outcome, int newID, const QS
 
 void ChangeJournal::markUndo(qint64 entryID, qint64 undone)
 {
+    flush();
     const Statement s { prepare("UPDATE entries SET undoes = ? WHERE id = ?") };
     if (!s.statement)
         return;
@@ -284,6 +387,7 @@ int ChangeJournal::dropOlderThan(int days, qint64 now)
 {
     if (days <= 0 || !db)
         return 0;
+    flush();
     const Statement s { prepare("DELETE FROM entries WHERE at < ?") };
     if (!s.statement)
         return 0;

@@ -5,7 +5,9 @@
 
 #include <QString>
 #include <QVector>
+#include <memory>
 
+class QObject;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -64,14 +66,24 @@ public:
 
 private:
     bool exec(const char *sql);
+    // Commits the outcomes written since the last commit.
+    void flush();
     sqlite3_stmt *prepare(const char *sql) const;
     void settle(qint64 id, ChangeOutcome outcome, int newID, const QString &message);
     QVector<JournalEntry> inDoubt(const QString &account, const char *kindPrefix, int domainID) const;
 
+    // Copies the write-ahead log into the file on a thread of its own, so that
+    // a change waits for no flush to the disk.
+    struct Checkpointer;
+    std::unique_ptr<Checkpointer> checkpointer;
     sqlite3 *db = nullptr;
     sqlite3_stmt *insertStatement = nullptr;
     sqlite3_stmt *finishStatement = nullptr;
     QString filePath;
     qint64 lastBegun = 0;
+    // Outcomes are written into an open transaction that the next change's
+    // entry (or the next turn of the event loop) commits: one commit a change.
+    bool outcomesOpen = false;
+    std::unique_ptr<QObject> flushContext;
     QString lastError;
 };

@@ -58,6 +58,7 @@ void ChangeJournal::recordsRead(const QString &account, int domainID, const QLis
     // Records that settled a creation already: two creations in doubt are not
     // both settled by one record.
     QSet<int> claimed;
+    flush();
     exec("BEGIN");
     for (const JournalEntry &entry : open) {
         if (entry.kind == QLatin1String("record.create")) {
@@ -112,6 +113,7 @@ void ChangeJournal::domainsRead(const QString &account, const QList<Domain> &dom
         byName.insert(domain.domains.trimmed().toLower(), &domain);
         byID.insert(domain.domainsID, &domain);
     }
+    flush();
     exec("BEGIN");
     for (const JournalEntry &entry : open) {
         const Domain *domain = entry.domainID != 0 ? byID.value(entry.domainID) : nullptr;
@@ -155,6 +157,7 @@ void ChangeJournal::groupsRead(const QString &account, const QList<Group> &group
     const QVector<JournalEntry> open = inDoubt(account, "group.", 0);
     if (open.isEmpty())
         return;
+    flush();
     exec("BEGIN");
     for (const JournalEntry &entry : open) {
         const QString name = entry.after.value(QLatin1String("groupName")).toString();
