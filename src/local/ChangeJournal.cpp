@@ -131,6 +131,8 @@ struct ChangeJournal::Checkpointer
     std::condition_variable wake;
     bool wanted = false;
     bool stopping = false;
+    // The log's length at which the next copy is asked for (main thread only).
+    int nextAt = checkpointPages;
     sqlite3 *db = nullptr;
     std::thread thread;
 
@@ -235,9 +237,25 @@ bool ChangeJournal::open(const QString &path)
         checkpointer = std::move(copier);
         sqlite3_wal_hook(
             db,
-            [](void *copier, sqlite3 *, const char *, int pages) {
-                if (pages >= checkpointPages)
-                    static_cast<Checkpointer *>(copier)->request();
+            [](void *copier, sqlite3 *writer, const char *, int pages) {
+                // Once for every checkpointPages the log grew by, not at every
+                // commit while a copy is under way; a log that started again
+                // starts the count again.
+                auto *checkpoints = static_cast<Checkpointer *>(copier);
+                // Changes without a pause leave the thread's copy behind and the
+                // log is never started again: here the writer copies it itself,
+                // so that the log stays short.
+                if (pages >= 4 * checkpointPages) {
+                    sqlite3_wal_checkpoint_v2(writer, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+                    checkpoints->nextAt = checkpointPages;
+                    return SQLITE_OK;
+                }
+                if (pages < checkpoints->nextAt - checkpointPages)
+                    checkpoints->nextAt = checkpointPages;
+                if (pages >= checkpoints->nextAt) {
+                    checkpoints->nextAt = pages + checkpointPages;
+                    checkpoints->request();
+                }
                 return SQLITE_OK;
             },
             checkpointer.get());
