@@ -25,6 +25,7 @@
 // service at the other end of a network.
 #include "BatchPage.h"
 #include "BatchRowGrid.h"
+#include "ChangeJournal.h"
 #include "DeviceIdentity.h"
 #include "DomainListPage.h"
 #include "Globals.h"
@@ -345,6 +346,10 @@ int childCpuQr(const QStringList &args)
 // domains of the large seed, from a click on the start button to the results.
 int childBatchAdd(const QStringList &args)
 {
+    // With a journal path, every change is journaled as the program does.
+    ChangeJournal journal;
+    if (!args.value(5).isEmpty() && journal.open(args.value(5)))
+        User::setChangeSink(&journal);
     MainWindow login;
     if (!openMainWindow(args.value(0), args.value(1), args.value(2)))
         return 1;
@@ -967,12 +972,17 @@ void benchBatchAdd(int runs)
         std::printf("batch add: the sandbox did not start\n");
         return;
     }
-    QList<Values> client;
+    QList<Values> client, journaled;
     QList<double> raw, fresh, curl;
+    QTemporaryDir journals;
     for (int i = 0; i < runs; ++i) {
         client << runChildProcess(QStringList { QStringLiteral("batchadd") } + sandbox.account()
                                       << QStringLiteral("c%1x").arg(i) << QString::number(Domains),
                                   600000);
+        journaled << runChildProcess(QStringList { QStringLiteral("batchadd") } + sandbox.account()
+                                         << QStringLiteral("j%1x").arg(i) << QString::number(Domains)
+                                         << journals.filePath(QStringLiteral("j%1.db").arg(i)),
+                                     600000);
         const QList<QByteArray> keepAlive = createRequests(sandbox, QStringLiteral("k%1x").arg(i), Domains);
         raw << (keepAlive.isEmpty() ? -1
                                     : keepAlive.size() / replay(sandbox.process.port(), keepAlive, false));
@@ -982,16 +992,21 @@ void benchBatchAdd(int runs)
         const double seconds = shell.isEmpty() ? -1 : curlLoop(sandbox, shell);
         curl << (seconds > 0 ? shell.size() / seconds : -1);
     }
-    QList<double> rates;
-    for (const Values &run : client) {
-        if (run.contains(QStringLiteral("failed")))
-            std::printf("    a client run failed: %d created, %d refused\n",
-                        run.value(QStringLiteral("ok")).toInt(),
-                        run.value(QStringLiteral("refused")).toInt());
-        else
-            rates << run.value(QStringLiteral("ok")).toDouble()
-                    / run.value(QStringLiteral("seconds")).toDouble();
-    }
+    const auto ratesOf = [](const QList<Values> &runs) {
+        QList<double> rates;
+        for (const Values &run : runs) {
+            if (run.contains(QStringLiteral("failed")))
+                std::printf("    a client run failed: %d created, %d refused\n",
+                            run.value(QStringLiteral("ok")).toInt(),
+                            run.value(QStringLiteral("refused")).toInt());
+            else
+                rates << run.value(QStringLiteral("ok")).toDouble()
+                        / run.value(QStringLiteral("seconds")).toDouble();
+        }
+        return rates;
+    };
+    const QList<double> rates = ratesOf(client);
+    const QList<double> journaledRates = ratesOf(journaled);
     line("batch add, 1,000 records on 100 domains",
          QStringLiteral("%1 req/s %2").arg(median(rates), 0, 'f', 0).arg(spread(rates, "%.0f")),
          QStringLiteral("raw sequential %1 req/s (new conn. each %2), curl loop %3 req/s")
@@ -999,6 +1014,17 @@ void benchBatchAdd(int runs)
              .arg(median(fresh), 0, 'f', 0)
              .arg(median(curl), 0, 'f', 0),
          "-");
+    // The cost of journaling each change: the time per change with the journal
+    // less the time without, in the same run.
+    line("batch add, journaled",
+         QStringLiteral("%1 req/s %2")
+             .arg(median(journaledRates), 0, 'f', 0)
+             .arg(spread(journaledRates, "%.0f")),
+         QStringLiteral("%1 req/s without; %2 % slower, %3 ms a change")
+             .arg(median(rates), 0, 'f', 0)
+             .arg(100 * (median(rates) / median(journaledRates) - 1), 0, 'f', 1)
+             .arg(1000 * (1 / median(journaledRates) - 1 / median(rates)), 0, 'f', 3),
+         "<= 10 %, <= 1 ms");
 }
 
 void benchCpu(int runs)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChangeSink.h"
 #include "DMsg.h"
 #include "Domain.h"
 #include "DomainPageScan.h"
@@ -45,6 +46,11 @@ public:
     using BoxHandler = std::function<int(const QString &content, const QString &title, int kind,
                                          const QString &okText, const QString &cancelText)>;
     static void setBoxHandler(BoxHandler handler);
+    // Where every change is journaled before it is sent and its outcome after,
+    // and every read of the service's state is reported for settling changes
+    // left in doubt (the caller keeps the sink; null for none).
+    static void setChangeSink(ChangeSink *sink);
+    static ChangeSink *changeSink();
 
     User();
     ~User() override;
@@ -100,6 +106,9 @@ public:
     // The WeChat open platform's base address (QR sign-in pages).
     QString wechatBaseUrl;
     EndpointTable endpoints;
+    // The run the changes sent now belong to (see ChangeRun); empty outside one.
+    QString runID;
+
     // A client that works behind the windows (the search index's readers, on
     // threads of their own): its failures are written to the message log only,
     // never shown in a box.
@@ -225,6 +234,25 @@ private:
     SentCall makeCall(const QString &api, PostMap post, bool hasTimeStamp, bool held);
 
     QNetworkAccessManager *injectedManager = nullptr;
+
+    // ---- the journal's side of each change (UserJournal.cpp)
+    ChangeIntent intent(const QString &kind, int domainID, const QString &domain) const;
+    qint64 journalBegin(const ChangeIntent &intent) const;
+    // The outcome of the call just made: applied when ok, else as lastInDoubt,
+    // lastCode and lastError say.
+    void journalEnd(qint64 entryID, bool ok, int newID = 0) const;
+    void journalRefused(qint64 entryID, int code, const QString &message) const;
+    // The record as loaded (from dm's list or the last full read of its
+    // domain), empty when it is not there.
+    Record loadedRecord(const Domain *dm, int recordID) const;
+    static QJsonObject recordState(const Record &record);
+    QJsonObject domainState(const QString &domain, int *domainID, QString *name) const;
+    qint64 journalRecordChange(const QString &kind, Domain *dm, int recordID);
+    qint64 journalDomainChange(const QString &kind, const QString &domain);
+    // The records of the last full read, for the state before a change.
+    int lastFullReadDomainID = 0;
+    QList<Record> lastFullRead;
+
     void fillCodeTables();
     Domain domainFromJson(const QJsonObject &entry);
     QVector<int> newEntryIndexes(const QVector<DomainPageScan::Entry> &entries, QSet<int> &knownIDs) const;

@@ -2,6 +2,7 @@
 #include "User.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
@@ -101,8 +102,11 @@ int User::getDomain()
 
     const int total = decimalText(jsonField(data, "recordCount"));
     domainList.clear();
-    if (total <= 0)
+    if (total <= 0) {
+        if (ChangeSink *sink = changeSink())
+            sink->domainsRead(email, domainList, true);
         return 0;
+    }
 
     // Pages are numbered from the ones requested, and there are at most as many
     // as the total implies at the size of the first page.
@@ -179,6 +183,8 @@ int User::getDomain()
         lastError = QCoreApplication::translate("User", domainLimitText).arg(domainList.size());
         msgbox(lastError, QString(), 1);
     }
+    if (ChangeSink *sink = changeSink())
+        sink->domainsRead(email, domainList, !limited && domainList.size() >= total);
     return total;
 }
 
@@ -195,7 +201,18 @@ bool User::addDomain(const QString &domain, int serviceID, int months)
         post.insert("domain", name);
         post.insert("serviceID", QString::number(serviceID));
         post.insert("months", QString::number(months));
-        if (doAPI(endpoints.addDomain, post))
+        qint64 entry = -1;
+        if (changeSink()) {
+            ChangeIntent change = intent(QStringLiteral("domain.add"), 0, name);
+            change.after = QJsonObject { { QStringLiteral("domain"), name },
+                                         { QStringLiteral("serviceID"), serviceID },
+                                         { QStringLiteral("months"), months } };
+            entry = journalBegin(change);
+        }
+        QJsonValue data;
+        const bool ok = doAPI(endpoints.addDomain, post, data);
+        journalEnd(entry, ok, ok ? decimalText(jsonField(data, "domainsID")) : 0);
+        if (ok)
             anyAdded = true;
     }
     return anyAdded;
@@ -205,7 +222,20 @@ bool User::domainAction(const QString &path, const QString &domain)
 {
     PostMap post;
     post.insert("domain", domain);
-    return doAPI(path, post);
+    const std::pair<const QString &, const char *> kinds[] = {
+        { endpoints.lockDomain, "domain.lock" },   { endpoints.unlockDomain, "domain.unlock" },
+        { endpoints.pauseDomain, "domain.pause" }, { endpoints.startDomain, "domain.start" },
+        { endpoints.delDomain, "domain.delete" },
+    };
+    QString kind;
+    for (const auto &entry : kinds) {
+        if (path == entry.first)
+            kind = QLatin1String(entry.second);
+    }
+    const qint64 entry = journalDomainChange(kind, domain);
+    const bool ok = doAPI(path, post);
+    journalEnd(entry, ok);
+    return ok;
 }
 
 bool User::lockDomain(const QString &domain)
@@ -238,18 +268,44 @@ bool User::editDMGroup(Domain *dm, int gid)
     PostMap post;
     post.insert("domainID", QString::number(dm->domainsID));
     post.insert("groupID", QString::number(gid));
-    return doAPI(endpoints.editDMGroup, post);
+    qint64 entry = -1;
+    if (changeSink()) {
+        ChangeIntent change = intent(QStringLiteral("domain.move"), dm->domainsID, dm->domains);
+        change.before = QJsonObject { { QStringLiteral("groupID"), dm->groupID },
+                                      { QStringLiteral("group"), groupIDtoName(dm->groupID) } };
+        change.after = QJsonObject { { QStringLiteral("groupID"), gid },
+                                     { QStringLiteral("group"), groupIDtoName(gid) } };
+        change.groupID = gid;
+        entry = journalBegin(change);
+    }
+    const bool ok = doAPI(endpoints.editDMGroup, post);
+    journalEnd(entry, ok);
+    return ok;
 }
 
 bool User::delDomainS(const QString &domainS, QStringList &errlist)
 {
     PostMap post;
     post.insert("domainID", domainS);
+    QList<QPair<QString, qint64>> entries;
+    for (const QString &id : domainS.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        entries.append({ id.trimmed(), journalDomainChange(QStringLiteral("domain.delete"), id.trimmed()) });
     QJsonValue data;
     const bool ok = doAPI(endpoints.delDomainS, post, data);
+    QHash<QString, int> refused;
     for (const QJsonValue &item : data.toArray()) {
-        if (jsonField(item, "code").toInt(0) != 0)
+        const int code = jsonField(item, "code").toInt(0);
+        if (code != 0) {
             errlist.append(jsonText(jsonField(item, "domainID")));
+            refused.insert(errlist.last(), code);
+        }
+    }
+    for (const auto &entry : entries) {
+        if (ok && refused.contains(entry.first))
+            journalRefused(entry.second, refused.value(entry.first),
+                           resultMessage(refused.value(entry.first)));
+        else
+            journalEnd(entry.second, ok);
     }
     return ok;
 }
@@ -265,6 +321,8 @@ int User::getGroup()
         return 0;
     for (const QJsonValue &entry : data.toArray())
         groupList.append(groupFromJson(entry));
+    if (ChangeSink *sink = changeSink())
+        sink->groupsRead(email, groupList);
     return groupList.size();
 }
 
@@ -273,7 +331,17 @@ bool User::addGroup(const QString &name, int order)
     PostMap post;
     post.insert("groupName", name);
     post.insert("displayOrder", QString::number(order));
-    return doAPI(endpoints.editGroup, post);
+    qint64 entry = -1;
+    if (changeSink()) {
+        ChangeIntent change = intent(QStringLiteral("group.create"), 0, QString());
+        change.after = QJsonObject { { QStringLiteral("groupName"), name },
+                                     { QStringLiteral("displayOrder"), order } };
+        entry = journalBegin(change);
+    }
+    QJsonValue data;
+    const bool ok = doAPI(endpoints.editGroup, post, data);
+    journalEnd(entry, ok, ok ? decimalText(jsonField(data, "groupID")) : 0);
+    return ok;
 }
 
 bool User::editGroup(Group *g, const QString &name, int order)
@@ -282,14 +350,36 @@ bool User::editGroup(Group *g, const QString &name, int order)
     post.insert("groupID", QString::number(g->groupID));
     post.insert("groupName", name);
     post.insert("displayOrder", QString::number(order));
-    return doAPI(endpoints.editGroup, post);
+    qint64 entry = -1;
+    if (changeSink()) {
+        ChangeIntent change = intent(QStringLiteral("group.rename"), 0, QString());
+        change.groupID = g->groupID;
+        change.before = QJsonObject { { QStringLiteral("groupName"), g->groupName },
+                                      { QStringLiteral("displayOrder"), g->displayOrder } };
+        change.after = QJsonObject { { QStringLiteral("groupName"), name },
+                                     { QStringLiteral("displayOrder"), order } };
+        entry = journalBegin(change);
+    }
+    const bool ok = doAPI(endpoints.editGroup, post);
+    journalEnd(entry, ok);
+    return ok;
 }
 
 bool User::delGroup(Group *g)
 {
     PostMap post;
     post.insert("groupID", QString::number(g->groupID));
-    return doAPI(endpoints.delGroup, post);
+    qint64 entry = -1;
+    if (changeSink()) {
+        ChangeIntent change = intent(QStringLiteral("group.delete"), 0, QString());
+        change.groupID = g->groupID;
+        change.before = QJsonObject { { QStringLiteral("groupName"), g->groupName },
+                                      { QStringLiteral("displayOrder"), g->displayOrder } };
+        entry = journalBegin(change);
+    }
+    const bool ok = doAPI(endpoints.delGroup, post);
+    journalEnd(entry, ok);
+    return ok;
 }
 
 // ---- lookups on the loaded lists

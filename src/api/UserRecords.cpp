@@ -2,9 +2,11 @@
 #include "User.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
+#include <string_view>
 
 namespace {
 
@@ -74,6 +76,8 @@ int User::getRecord(Domain *dm)
     }
     // The records count as fresh only after a load that succeeded.
     dm->recordsStale = false;
+    if (ChangeSink *sink = changeSink())
+        sink->recordsRead(email, dm->domainsID, dm->records, dm->records.size() >= dm->record);
     return jsonInt(jsonField(data, "recordCount"), 0);
 }
 
@@ -114,14 +118,21 @@ bool User::getAllRecords(Domain *dm, QList<Record> &records)
             seen.insert(record.recordID);
             records.append(record);
             ++fresh;
-            if (records.size() >= mostRecords)
+            if (records.size() >= mostRecords) {
+                lastFullReadDomainID = domainID;
+                lastFullRead = records;
                 return true;
+            }
         }
         // A short page is the last one; a page without new records would only be
         // followed by more of the same.
         if (list.size() < recordPageSize || fresh == 0)
             break;
     }
+    lastFullReadDomainID = domainID;
+    lastFullRead = records;
+    if (ChangeSink *sink = changeSink())
+        sink->recordsRead(email, domainID, records, true);
     return true;
 }
 
@@ -149,8 +160,29 @@ bool User::addRecord(int dmid, const QString &value, const QString &type, const 
     post.insert("value", value);
     post.insert("ttl", TTL);
     post.insert("mx", MX);
+    qint64 entry = -1;
+    if (changeSink()) {
+        QString domainName;
+        for (const Domain &dm : domainList) {
+            if (dm.domainsID == dmid)
+                domainName = dm.domains;
+        }
+        ChangeIntent change = intent(QStringLiteral("record.create"), dmid, domainName);
+        change.after = QJsonObject {
+            { QStringLiteral("host"), host },
+            { QStringLiteral("type"), type },
+            { QStringLiteral("value"), value },
+            { QStringLiteral("viewID"), viewID.toInt() },
+            { QStringLiteral("line"), viewName(viewID.toInt()) },
+            { QStringLiteral("ttl"), TTL.toInt() },
+            { QStringLiteral("mx"), MX.toInt() },
+            { QStringLiteral("state"), 0 },
+        };
+        entry = journalBegin(change);
+    }
     QJsonValue data;
     const bool ok = doAPI(endpoints.addRecord, post, data);
+    journalEnd(entry, ok, ok ? data.toObject().value(QLatin1String("recordID")).toInt(0) : 0);
     if (ok && okRec)
         fillCreatedRecord(*okRec, data.toObject());
     return ok;
@@ -204,7 +236,35 @@ bool User::editRecord(Domain *dm, int recordID, const QString &newhost, const QS
         if (!entry.second.isEmpty())
             post.insert(entry.first, entry.second);
     }
-    return doAPI(endpoints.editRecord, post);
+    qint64 entry = -1;
+    if (changeSink()) {
+        ChangeIntent change = intent(QStringLiteral("record.modify"), dm->domainsID, dm->domains);
+        change.recordID = recordID;
+        change.before = recordState(loadedRecord(dm, recordID));
+        // An empty field keeps what the record had.
+        change.after = change.before;
+        const std::pair<const char *, const QString &> fields[] = {
+            { "host", newhost }, { "type", newtype }, { "value", newvalue },
+            { "ttl", newttl },   { "mx", newmx },
+        };
+        for (const auto &field : fields) {
+            if (!field.second.isEmpty())
+                change.after.insert(QLatin1String(field.first),
+                                    field.first == std::string_view("ttl")
+                                            || field.first == std::string_view("mx")
+                                        ? QJsonValue(field.second.toInt())
+                                        : QJsonValue(field.second));
+        }
+        if (!newviewID.isEmpty()) {
+            change.after.insert(QStringLiteral("viewID"), newviewID.toInt());
+            change.after.insert(QStringLiteral("line"), viewName(newviewID.toInt()));
+        }
+        change.after.insert(QStringLiteral("recordID"), recordID);
+        entry = journalBegin(change);
+    }
+    const bool ok = doAPI(endpoints.editRecord, post);
+    journalEnd(entry, ok);
+    return ok;
 }
 
 bool User::recordAction(const QString &path, Domain *dm, int recordID)
@@ -212,7 +272,13 @@ bool User::recordAction(const QString &path, Domain *dm, int recordID)
     PostMap post;
     post.insert("domainID", QString::number(dm->domainsID));
     post.insert("recordID", QString::number(recordID));
-    return doAPI(path, post);
+    const QString kind = path == endpoints.delRecord ? QStringLiteral("record.delete")
+        : path == endpoints.pauseRecord              ? QStringLiteral("record.pause")
+                                                     : QStringLiteral("record.start");
+    const qint64 entry = journalRecordChange(kind, dm, recordID);
+    const bool ok = doAPI(path, post);
+    journalEnd(entry, ok);
+    return ok;
 }
 
 bool User::delRecord(Domain *dm, int recordID)
@@ -235,14 +301,27 @@ bool User::delRecordS(Domain *dm, const QString &recordS, QStringList &errlist, 
     PostMap post;
     post.insert("domainID", QString::number(dm->domainsID));
     post.insert("recordID", recordS);
+    // One entry for each record of the call.
+    QList<QPair<QString, qint64>> entries;
+    for (const QString &id : recordS.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        entries.append(
+            { id.trimmed(), journalRecordChange(QStringLiteral("record.delete"), dm, id.toInt()) });
     QJsonValue data;
     const bool ok = doAPI(endpoints.delRecordS, post, data);
+    QHash<QString, QPair<int, QString>> refused;
     for (const QJsonValue &item : data.toArray()) {
         const int code = jsonField(item, "code").toInt(0);
         if (code == 0)
             continue;
         errlist.append(jsonText(jsonField(item, "recordID")));
         msglist.append(resultMessage(code));
+        refused.insert(errlist.last(), { code, msglist.last() });
+    }
+    for (const auto &entry : entries) {
+        if (ok && refused.contains(entry.first))
+            journalRefused(entry.second, refused.value(entry.first).first, refused.value(entry.first).second);
+        else
+            journalEnd(entry.second, ok);
     }
     return ok;
 }

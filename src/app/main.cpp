@@ -1,10 +1,14 @@
+#include "ChangeJournal.h"
 #include "Globals.h"
 #include "MainWindow.h"
+#include "PrivateFiles.h"
 #include "Startup.h"
+#include "User.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QIcon>
+#include <QSettings>
 #include <QTranslator>
 
 int main(int argc, char *argv[])
@@ -23,8 +27,18 @@ int main(int argc, char *argv[])
     Startup::installTranslations(app, qtCatalogue, ownCatalogue, Startup::languageFromEnvironment());
     Startup::chooseApplicationFont();
 
+    // Every change is journaled before it is sent (history, undo, restore);
+    // entries older than the kept days ("journalDays", 0 for ever) are dropped.
+    ChangeJournal journal;
+    if (journal.open(ChangeJournal::defaultPath())) {
+        journal.dropOlderThan(openUserSettings()->value(QStringLiteral("journalDays"), 0).toInt());
+        User::setChangeSink(&journal);
+    }
+
     MainWindow w;
     g_loginWindow = &w;
     w.show();
-    return app.exec();
+    const int result = app.exec();
+    User::setChangeSink(nullptr);
+    return result;
 }

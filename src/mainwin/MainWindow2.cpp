@@ -8,6 +8,7 @@
 #include "DomainListPage.h"
 #include "GroupEditor.h"
 #include "GroupPage.h"
+#include "HistoryPage.h"
 #include "LineMenu.h"
 #include "LiveCheckActions.h"
 #include "MainWindow2Form.h"
@@ -77,6 +78,7 @@ void MainWindow2::buildForm()
     messages = new MessagePage(this, form);
     account = new AccountPage(this, form);
     search = new SearchPage(this, form);
+    history = new HistoryPage(this, form);
     setUpInitialState();
     account->showSiteCode();
     createOverlays();

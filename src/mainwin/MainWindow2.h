@@ -17,6 +17,7 @@ class BusyOverlay;
 class DomainListPage;
 class GroupEditor;
 class GroupPage;
+class HistoryPage;
 class LineMenu;
 class MessagePage;
 class RecordListPage;
@@ -128,6 +129,7 @@ public slots:
     void on_commandLinkButton_6_clicked();
     void on_commandLinkButton_help_clicked();
     void on_commandLinkButton_opt_clicked();
+    void on_commandLinkButton_history_clicked();
     void on_pushButton_user_clicked();
     void on_pushButton_2_clicked();
     void on_pushButton_3_clicked();
@@ -258,4 +260,9 @@ private:
     MessagePage *messages = nullptr;
     AccountPage *account = nullptr;
     SearchPage *search = nullptr;
+    HistoryPage *history = nullptr;
+
+public:
+    // The change history page (made with the form).
+    HistoryPage *historyPage() { return built(history); }
 };

@@ -4,6 +4,7 @@
 #include "DomainListPage.h"
 #include "Globals.h"
 #include "GroupPage.h"
+#include "HistoryPage.h"
 #include "MainWindow.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
@@ -129,6 +130,11 @@ void MainWindow2::on_commandLinkButton_help_clicked()
 void MainWindow2::on_commandLinkButton_opt_clicked()
 {
     ui->stackedWidget->setCurrentWidget(ui->page_accOpt);
+}
+
+void MainWindow2::on_commandLinkButton_history_clicked()
+{
+    history->showPage();
 }
 
 void MainWindow2::on_pushButton_user_clicked()

@@ -4,6 +4,7 @@
 #include "AddDomainPage.h"
 
 #include "BusyOverlay.h"
+#include "ChangeSink.h"
 #include "IdnNames.h"
 #include "LiveCheckActions.h"
 #include "MainWindow2Form.h"
@@ -90,6 +91,7 @@ void AddDomainPage::run(const QStringList &names)
     ResultList::appendLine(ui->textEdit_3, tr("开始批量添加域名..."));
 
     running = true;
+    const ChangeRun run;
     const int n = names.size();
     for (int i = 0; i < n; ++i) {
         busy->setProgress(QStringLiteral("%1 / %2").arg(i + 1).arg(n));

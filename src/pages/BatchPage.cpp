@@ -5,6 +5,7 @@
 
 #include "BatchRun.h"
 #include "BusyOverlay.h"
+#include "ChangeSink.h"
 #include "LiveCheckActions.h"
 #include "MainWindow2Form.h"
 #include "PageHost.h"
@@ -168,6 +169,7 @@ void BatchPage::runDomains(BatchKind kind, const QStringList &names)
     }
 
     t.running = true;
+    const ChangeRun run;
     const int n = names.size();
     for (int i = 0; i < n; ++i) {
         busy->setProgress(QStringLiteral("%1 / %2").arg(i + 1).arg(n));

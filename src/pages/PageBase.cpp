@@ -1,5 +1,6 @@
 #include "PageBase.h"
 
+#include "ChangeSink.h"
 #include "MainWindow2Form.h"
 #include "PageHost.h"
 
@@ -29,10 +30,12 @@ PageBase::BulkAction::BulkAction(const PageBase *page)
     }
     bulkActionRunning = true;
     owns = true;
+    run = std::make_unique<ChangeRun>();
 }
 
 PageBase::BulkAction::~BulkAction()
 {
+    run.reset();
     if (owns)
         bulkActionRunning = false;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <memory>
+
+class ChangeRun;
 
 class PageHost;
 struct MainWindow2Form;
@@ -32,6 +35,8 @@ public:
 
     private:
         bool owns = false;
+        // Its changes are one run in the journal.
+        std::unique_ptr<ChangeRun> run;
     };
 
 protected:

@@ -1,5 +1,6 @@
 #include "ZoneImportDialog.h"
 
+#include "ChangeSink.h"
 #include "Domain.h"
 #include "IdnNames.h"
 #include "LiveCheckActions.h"
@@ -219,6 +220,8 @@ void ZoneImportDialog::apply()
     if (plan.isEmpty())
         return;
     isRunning = true;
+    // The import is one run in the journal, undone as one.
+    const ChangeRun run;
     mustStop = false;
     tally = Tally();
     liveExpectations.clear();

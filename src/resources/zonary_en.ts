@@ -141,6 +141,13 @@
     </message>
 </context>
 <context>
+    <name>ChangeJournal</name>
+    <message>
+        <source>已按服务器上的现状确认</source>
+        <translation>Settled by what the service holds</translation>
+    </message>
+</context>
+<context>
     <name>CrashHandler</name>
     <message>
         <source>程序崩溃 ：（</source>
@@ -421,6 +428,340 @@
     </message>
 </context>
 <context>
+    <name>HistoryPage</name>
+    <message>
+        <source>添加记录</source>
+        <translation>Add record</translation>
+    </message>
+    <message>
+        <source>修改记录</source>
+        <translation>Modify record</translation>
+    </message>
+    <message>
+        <source>删除记录</source>
+        <translation>Delete record</translation>
+    </message>
+    <message>
+        <source>暂停记录</source>
+        <translation>Pause record</translation>
+    </message>
+    <message>
+        <source>启用记录</source>
+        <translation>Enable record</translation>
+    </message>
+    <message>
+        <source>添加域名</source>
+        <translation>Add domain</translation>
+    </message>
+    <message>
+        <source>删除域名</source>
+        <translation>Delete domain</translation>
+    </message>
+    <message>
+        <source>暂停域名</source>
+        <translation>Pause domain</translation>
+    </message>
+    <message>
+        <source>启用域名</source>
+        <translation>Enable domain</translation>
+    </message>
+    <message>
+        <source>锁定域名</source>
+        <translation>Lock domain</translation>
+    </message>
+    <message>
+        <source>解锁域名</source>
+        <translation>Unlock domain</translation>
+    </message>
+    <message>
+        <source>移动分组</source>
+        <translation>Move to group</translation>
+    </message>
+    <message>
+        <source>新建分组</source>
+        <translation>Create group</translation>
+    </message>
+    <message>
+        <source>修改分组</source>
+        <translation>Rename group</translation>
+    </message>
+    <message>
+        <source>删除分组</source>
+        <translation>Delete group</translation>
+    </message>
+    <message>
+        <source>未确定</source>
+        <translation>In doubt</translation>
+    </message>
+    <message>
+        <source>已完成</source>
+        <translation>Applied</translation>
+    </message>
+    <message>
+        <source>被拒绝</source>
+        <translation>Refused</translation>
+    </message>
+    <message>
+        <source>未生效</source>
+        <translation>Not applied</translation>
+    </message>
+    <message>
+        <source>按域名筛选</source>
+        <translation>Filter by domain</translation>
+    </message>
+    <message>
+        <source>按批次筛选</source>
+        <translation>Filter by run</translation>
+    </message>
+    <message>
+        <source>按结果筛选</source>
+        <translation>Filter by outcome</translation>
+    </message>
+    <message>
+        <source>全部结果</source>
+        <translation>All outcomes</translation>
+    </message>
+    <message>
+        <source>搜索主机记录或记录值</source>
+        <translation>Search host or value</translation>
+    </message>
+    <message>
+        <source>变更历史</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>域名</source>
+        <translation>Domain</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>Change</translation>
+    </message>
+    <message>
+        <source>变更前 → 变更后</source>
+        <translation>Before → after</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Outcome</translation>
+    </message>
+    <message>
+        <source>批次</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>刷新并确认</source>
+        <translation>Reload and settle</translation>
+    </message>
+    <message>
+        <source>撤销所选</source>
+        <translation>Undo selected</translation>
+    </message>
+    <message>
+        <source>撤销整批</source>
+        <translation>Undo whole run</translation>
+    </message>
+    <message>
+        <source>恢复已删除的记录</source>
+        <translation>Restore deleted records</translation>
+    </message>
+    <message>
+        <source>导出</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>撤销结果</source>
+        <translation>Undo results</translation>
+    </message>
+    <message>
+        <source>变更日志未打开</source>
+        <translation>The change journal is not open</translation>
+    </message>
+    <message>
+        <source>共 %1 条</source>
+        <translation>%1 entries</translation>
+    </message>
+    <message>
+        <source>（撤销）</source>
+        <translation> (undo)</translation>
+    </message>
+    <message>
+        <source>成功</source>
+        <translation>Succeeded</translation>
+    </message>
+    <message>
+        <source>未撤销</source>
+        <translation>Not undone</translation>
+    </message>
+    <message>
+        <source>撤销完成：%1 成功，%2 未撤销</source>
+        <translation>Undo finished: %1 undone, %2 not undone</translation>
+    </message>
+    <message>
+        <source>请先选择一条记录</source>
+        <translation>Select an entry first</translation>
+    </message>
+    <message>
+        <source>确定撤销所选的变更吗？</source>
+        <translation>Undo the selected change?</translation>
+    </message>
+    <message>
+        <source>撤销</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>撤销所选的变更</source>
+        <translation>Undoing the selected change</translation>
+    </message>
+    <message>
+        <source>所选的变更不属于任何批次</source>
+        <translation>The selected change belongs to no run</translation>
+    </message>
+    <message>
+        <source>确定撤销整批 %1 的 %2 项变更吗？</source>
+        <translation>Undo all %2 changes of run %1?</translation>
+    </message>
+    <message>
+        <source>撤销整批 %1</source>
+        <translation>Undoing run %1</translation>
+    </message>
+    <message>
+        <source>请先在“按域名筛选”中填写域名</source>
+        <translation>Enter a domain under &quot;Filter by domain&quot; first</translation>
+    </message>
+    <message>
+        <source>已删除的记录</source>
+        <translation>Deleted records</translation>
+    </message>
+    <message>
+        <source>恢复</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>导出变更历史</source>
+        <translation>Export history</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv);;JSON 文件 (*.json)</source>
+        <translation>CSV files (*.csv);;JSON files (*.json)</translation>
+    </message>
+    <message>
+        <source>导出失败：</source>
+        <translation>Could not export: </translation>
+    </message>
+    <message>
+        <source>已导出 %1 条</source>
+        <translation>Exported %1 entries</translation>
+    </message>
+</context>
+<context>
+    <name>JournalUndo</name>
+    <message>
+        <source>已暂停</source>
+        <translation>paused</translation>
+    </message>
+    <message>
+        <source>结果未确定，请先刷新再撤销</source>
+        <translation>The outcome is in doubt; reload first, then undo</translation>
+    </message>
+    <message>
+        <source>该操作未生效，无需撤销</source>
+        <translation>This change was not applied; nothing to undo</translation>
+    </message>
+    <message>
+        <source>域名已不在列表中</source>
+        <translation>The domain is no longer in the list</translation>
+    </message>
+    <message>
+        <source>记录在此后已被修改，未撤销</source>
+        <translation>The record has changed since; not undone</translation>
+    </message>
+    <message>
+        <source>记录已不存在，未撤销</source>
+        <translation>The record no longer exists; not undone</translation>
+    </message>
+    <message>
+        <source>撤销失败：</source>
+        <translation>Undo failed: </translation>
+    </message>
+    <message>
+        <source>没有删除前的记录，无法恢复</source>
+        <translation>The record before the deletion is not known; cannot restore</translation>
+    </message>
+    <message>
+        <source>相同的记录已存在，未撤销</source>
+        <translation>The same record exists already; not undone</translation>
+    </message>
+    <message>
+        <source>已恢复</source>
+        <translation>Restored</translation>
+    </message>
+    <message>
+        <source>已删除</source>
+        <translation>Deleted</translation>
+    </message>
+    <message>
+        <source>已启用</source>
+        <translation>Enabled</translation>
+    </message>
+    <message>
+        <source>没有修改前的记录，无法撤销</source>
+        <translation>The record before the change is not known; cannot undo</translation>
+    </message>
+    <message>
+        <source>已改回</source>
+        <translation>Changed back</translation>
+    </message>
+    <message>
+        <source>域名在此后已被修改，未撤销</source>
+        <translation>The domain has changed since; not undone</translation>
+    </message>
+    <message>
+        <source>域名已存在，未撤销</source>
+        <translation>The domain exists already; not undone</translation>
+    </message>
+    <message>
+        <source>已重新添加（其记录未恢复）</source>
+        <translation>Added again (its records are not restored)</translation>
+    </message>
+    <message>
+        <source>域名已不存在，未撤销</source>
+        <translation>The domain no longer exists; not undone</translation>
+    </message>
+    <message>
+        <source>已解锁</source>
+        <translation>Unlocked</translation>
+    </message>
+    <message>
+        <source>已锁定</source>
+        <translation>Locked</translation>
+    </message>
+    <message>
+        <source>已移回原分组</source>
+        <translation>Moved back to its group</translation>
+    </message>
+    <message>
+        <source>已重新创建</source>
+        <translation>Created again</translation>
+    </message>
+    <message>
+        <source>分组已不存在，未撤销</source>
+        <translation>The group no longer exists; not undone</translation>
+    </message>
+    <message>
+        <source>分组在此后已被修改，未撤销</source>
+        <translation>The group has changed since; not undone</translation>
+    </message>
+</context>
+<context>
     <name>LineMenu</name>
     <message>
         <source>升级更高服务版本，获取更多智能解析线路</source>
@@ -656,6 +997,14 @@
     <message>
         <source>搜索记录</source>
         <translation>Search records</translation>
+    </message>
+    <message>
+        <source> 变更历史  </source>
+        <translation> History  </translation>
+    </message>
+    <message>
+        <source>变更历史</source>
+        <translation>History</translation>
     </message>
 </context>
 <context>

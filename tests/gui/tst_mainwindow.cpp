@@ -2,6 +2,7 @@
 #include "BusyOverlay.h"
 #include "DomainListPage.h"
 #include "GroupPage.h"
+#include "HistoryPage.h"
 #include "LineMenu.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
@@ -138,8 +139,9 @@ void TestMainWindow::constructionState()
     QCOMPARE(ui->stacked_3->widget(1), ui->page_record);
     const QList<QWidget *> pages { ui->page_domain, ui->page_addDomain2, ui->page_flist, ui->page_news,
                                    ui->page_help,   ui->page_accOpt,     ui->page_bat3 };
-    // The pages beyond the form's come after them.
-    QCOMPARE(ui->stackedWidget->count(), pages.size() + 1);
+    // The pages beyond the form's (history and search) come after them.
+    QCOMPARE(ui->stackedWidget->count(), pages.size() + 2);
+    QVERIFY(ui->stackedWidget->indexOf(window.historyPage()->page()) >= pages.size());
     for (int i = 0; i < pages.size(); ++i)
         QCOMPARE(ui->stackedWidget->widget(i), pages.at(i));
     QCOMPARE(ui->stackedWidget->widget(pages.size())->objectName(), QStringLiteral("page_search"));
@@ -229,6 +231,9 @@ void TestMainWindow::navigationSwitchesPagesExclusively_data()
     QTest::newRow("avatar") << "pushButton_user"
                             << "commandLinkButton_opt"
                             << "page_accOpt";
+    QTest::newRow("history") << "commandLinkButton_history"
+                             << "commandLinkButton_history"
+                             << "page_history";
 }
 
 void TestMainWindow::navigationSwitchesPagesExclusively()
