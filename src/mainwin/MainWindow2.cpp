@@ -12,17 +12,18 @@
 #include "LiveCheckActions.h"
 #include "MainWindow2Form.h"
 #include "MessagePage.h"
+#include "NavigationButtons.h"
 #include "RecordListPage.h"
 #include "User.h"
 #include "ZoneFileActions.h"
 
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QListView>
+#include <algorithm>
 
 namespace {
 
-constexpr int WindowWidth = 900;
-constexpr int WindowHeight = 620;
 constexpr int PollIntervalMs = 500;
 constexpr int PostShowDelayMs = 40;
 
@@ -76,6 +77,7 @@ void MainWindow2::buildForm()
     messages = new MessagePage(this, form);
     account = new AccountPage(this, form);
     setUpInitialState();
+    setUpNavigation();
     account->showSiteCode();
     createOverlays();
 
@@ -83,8 +85,7 @@ void MainWindow2::buildForm()
     ui->tabWidget->setStyleSheet(
         ui->tabWidget->styleSheet()
         + QStringLiteral(".QTabWidget QTabBar::tab{border:none;width:0px;height:0px;}"));
-    setFixedWidth(WindowWidth);
-    setFixedHeight(WindowHeight);
+    setUpResizing();
 
     // A list view as pop-up lets the style sheets reach the drop-down items.
     for (QComboBox *combo : { ui->comboBox_8, ui->comboBox_9, ui->comboBox_group, ui->cbRcsPause })
@@ -99,6 +100,8 @@ void MainWindow2::setVisible(bool visible)
 {
     if (visible)
         buildForm();
+    else if (isVisible())
+        saveWindowGeometry();
     QMainWindow::setVisible(visible);
 }
 
@@ -118,6 +121,15 @@ void MainWindow2::setUpInitialState()
     ui->frame_loading4->hide();
     ui->pushButton_f_loading4->hide();
     ui->frame_msgtt->hide();
+}
+
+void MainWindow2::setUpNavigation()
+{
+    // The navigation column's buttons, from the top.
+    QList<QAbstractButton *> buttons = ui->buttonGroup_nav->buttons();
+    std::sort(buttons.begin(), buttons.end(),
+              [](const QAbstractButton *a, const QAbstractButton *b) { return a->y() < b->y(); });
+    NavigationButtons::setUp(buttons);
 }
 
 void MainWindow2::createOverlays()

@@ -146,6 +146,10 @@ void GroupEditor::addGroupEditorRow(int row, const Group &group)
     name->setPlaceholderText(tr("分组名称"));
     QLineEdit *order = nullptr;
     QWidget *orderBox = createOrderBox(group.displayOrder, &order);
+    name->setAccessibleName(tr("分组名称"));
+    name->setAccessibleDescription(tr("分组 %1").arg(group.groupName));
+    order->setAccessibleName(tr("排序"));
+    order->setAccessibleDescription(tr("分组 %1").arg(group.groupName));
 
     auto *count = new QLabel(
         tr("域名数：") + QString::number(g_user.getGroupDmNum(group.groupID)) + QStringLiteral("  "), rows);
@@ -154,6 +158,7 @@ void GroupEditor::addGroupEditorRow(int row, const Group &group)
 
     auto *remove = new QPushButton(tr("删除"), rows);
     remove->setFixedSize(DeleteButtonSize);
+    remove->setAccessibleName(tr("删除分组 %1").arg(group.groupName));
     const int groupID = group.groupID;
     const QString groupName = group.groupName;
     connect(remove, &QPushButton::clicked, this,
@@ -180,6 +185,8 @@ void GroupEditor::addNewGroupRow(int row)
     QLineEdit *order = nullptr;
     QWidget *orderBox = createOrderBox(nextOrder, &order);
     newGroupOrder = order;
+    newGroupName->setAccessibleName(tr("新增组名"));
+    order->setAccessibleName(tr("新分组的排序"));
     addGroupButton = new QPushButton(tr("新增分组"), rows);
     addGroupButton->setFixedSize(WideButtonSize);
     addGroupButton->setStyleSheet(ui->pushButton_refDomain->styleSheet());

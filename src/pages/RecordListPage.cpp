@@ -135,6 +135,8 @@ void RecordListPage::showRecords(Domain *dm)
     header->setFixedHeight(RowHeight);
     for (int column = 0; column < ColumnCount; ++column)
         table->setColumnWidth(column, ColumnWidths[column]);
+    // In a window larger than its default size, the values take the extra width.
+    table->setColumnWidth(Value, ColumnWidths[Value] + qMax(0, table->width() - DefaultTableWidth));
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setFocusPolicy(Qt::NoFocus);
@@ -518,9 +520,19 @@ void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm)
     forgetRowWidgets(row);
     const int recordID = rec->recordID;
     const QColor background = row % 2 == 0 ? host->evenRowColour() : host->oddRowColour();
+    const QString hostText = IdnNames::toUnicode(rec->record);
+    const QString typeText = typeDisplayText(rec->type);
+    const QString mxText = rec->type == QLatin1String("MX") ? QString::number(rec->MX) : QStringLiteral("-");
+    const QString ttlText = QString::number(rec->TTL);
+    // What a screen reader says for each cell, and the row a control of the row acts on.
+    const QString cellTexts[ColumnCount] = { hostText,      typeText, PlainText::shortened(rec->value),
+                                             rec->viewName, mxText,   ttlText,
+                                             tr("操作") };
+    const QString rowName = QStringLiteral("%1 %2 %3").arg(hostText, typeText, cellTexts[Value]);
     for (int column = 0; column < ColumnCount; ++column) {
         auto *item = new QTableWidgetItem;
         item->setBackground(background);
+        item->setData(Qt::AccessibleTextRole, cellTexts[column]);
         table->setItem(row, column, item);
     }
 
@@ -533,7 +545,9 @@ void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm)
     check->setFixedWidth(CheckBoxWidth);
     check->setStyleSheet(QString::fromUtf8(CheckBoxStyle));
     recordRows->attachCheckBox(recordID, check);
-    auto *hostButton = cellButton(PlainText::shortened(IdnNames::toUnicode(rec->record)), NameButtonStyle);
+    check->setAccessibleName(tr("选择 %1").arg(rowName));
+    hostCell->setAccessibleName(tr("编辑 %1").arg(rowName));
+    auto *hostButton = cellButton(PlainText::shortened(hostText), NameButtonStyle);
     if (const QString ascii = IdnNames::asciiToolTip(rec->record); !ascii.isEmpty())
         hostButton->setToolTip(
             PlainText::toolTip(IdnNames::toUnicode(rec->record) + QLatin1Char('\n') + ascii));
@@ -541,16 +555,22 @@ void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm)
     hostLayout->addWidget(check);
     hostLayout->addWidget(hostButton);
 
-    auto *typeButton = cellButton(typeDisplayText(rec->type), TransparentStyle);
+    auto *typeButton = cellButton(typeText, TransparentStyle);
     // The whole value is in the editing row; the cell shows at most a few
     // thousand characters, so that a hostile value cannot stall the table.
     auto *valueButton = cellButton(PlainText::shortened(rec->value), ValueButtonStyle);
     trackNameButton(valueButton);
     auto *lineButton = cellButton(rec->viewName, TransparentStyle);
     // The MX column compares the stored type exactly.
-    auto *mxButton = cellButton(
-        rec->type == QLatin1String("MX") ? QString::number(rec->MX) : QStringLiteral("-"), TransparentStyle);
-    auto *ttlButton = cellButton(QString::number(rec->TTL), TransparentStyle);
+    auto *mxButton = cellButton(mxText, TransparentStyle);
+    auto *ttlButton = cellButton(ttlText, TransparentStyle);
+    // A click on a cell opens the row's editor.
+    QPushButton *const cellButtons[]
+        = { hostButton, typeButton, valueButton, lineButton, mxButton, ttlButton };
+    for (int column = Host; column <= Ttl; ++column) {
+        cellButtons[column]->setAccessibleName(cellTexts[column]);
+        cellButtons[column]->setAccessibleDescription(tr("编辑 %1").arg(rowName));
+    }
 
     auto *actions = new QWidget;
     actions->setStyleSheet(QString::fromUtf8(TransparentStyle));
@@ -562,7 +582,9 @@ void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm)
         = iconButton(paused ? PausedIcon : RunningIcon, paused ? tr(" 点击启用") : tr(" 点击暂停"));
     auto *deleteButton = iconButton(DeleteIcon, tr(" 点击删除"));
     auto *liveButton = iconButton(LiveCheckIcon, tr(" 检查生效"));
-    liveButton->setAccessibleName(tr("检查生效"));
+    pauseButton->setAccessibleName((paused ? tr("启用 %1") : tr("暂停 %1")).arg(rowName));
+    deleteButton->setAccessibleName(tr("删除 %1").arg(rowName));
+    liveButton->setAccessibleName(tr("检查生效 %1").arg(rowName));
     actionLayout->addWidget(pauseButton, 0, Qt::AlignLeft);
     actionLayout->addWidget(deleteButton, 0, Qt::AlignLeft);
     actionLayout->addWidget(liveButton, 0, Qt::AlignLeft);
@@ -623,6 +645,12 @@ RecordTable::Editor RecordListPage::buildEditorWidgets(int row)
     editor.line->setStyleSheet(QString::fromUtf8(LineButtonStyle));
     editor.mx = field(QString());
     editor.ttl = field(QString());
+    editor.host->setAccessibleName(tr("主机记录"));
+    editor.type->setAccessibleName(tr("记录类型"));
+    editor.value->setAccessibleName(tr("记录值"));
+    editor.line->setAccessibleName(tr("线路"));
+    editor.mx->setAccessibleName(tr("MX 优先级"));
+    editor.ttl->setAccessibleName(tr("TTL"));
 
     auto *buttons = new QWidget;
     buttons->setFixedWidth(table->columnWidth(Actions));
@@ -638,6 +666,13 @@ RecordTable::Editor RecordListPage::buildEditorWidgets(int row)
     layout->addWidget(editor.save);
     layout->addWidget(editor.cancel);
 
+    // The cells of the editing row are read as the fields they hold.
+    for (int column = 0; column < ColumnCount; ++column) {
+        if (!table->item(row, column))
+            table->setItem(row, column, new QTableWidgetItem);
+        const QTableWidgetItem *header = table->horizontalHeaderItem(column);
+        table->item(row, column)->setData(Qt::AccessibleTextRole, header ? header->text() : tr("操作"));
+    }
     table->setCellWidget(row, Host, editor.host);
     table->setCellWidget(row, Type, editor.type);
     table->setCellWidget(row, Value, editor.value);

@@ -128,7 +128,7 @@ void TestMainWindow::constructionState()
 
     QCOMPARE(window.size(), QSize(900, 620));
     QCOMPARE(window.minimumSize(), QSize(900, 620));
-    QCOMPARE(window.maximumSize(), QSize(900, 620));
+    QCOMPARE(window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(window.windowTitle(), QStringLiteral("Zonary"));
 
