@@ -236,6 +236,7 @@ private:
     void setUpInitialState();
     void setUpNavigation();
     void setUpResizing();
+    void setUpShortcuts();
     void saveWindowGeometry();
     void createOverlays();
     void runPostShowInitialisation();

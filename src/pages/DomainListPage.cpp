@@ -14,6 +14,7 @@
 #include "PageHost.h"
 #include "PlainText.h"
 #include "RecordListPage.h"
+#include "TableKeyboard.h"
 #include "User.h"
 
 #include <QCheckBox>
@@ -136,6 +137,23 @@ DomainListPage::DomainListPage(PageHost *host, MainWindow2Form *ui)
     // Set up while the window is hidden: on a shown table the header would be
     // styled twice, at the first build, on the way to the first rows.
     setUpDomainTable();
+    TableKeyboard::Actions keys;
+    keys.activate = [this](int domainsID) {
+        openDomainRecords(domainsID);
+        // Opened from the keyboard, the records take the focus.
+        if (this->ui->stacked_3->currentWidget() == this->ui->page_record)
+            this->ui->tableR->setFocus(Qt::OtherFocusReason);
+    };
+    keys.rowText = [](int domainsID) {
+        const Domain *dm = EntityRef::toDomain(domainsID).domain();
+        return dm ? IdnNames::toUnicode(dm->domains) : QString();
+    };
+    keys.checkAll = [this]() {
+        if (!this->ui->checkBox->isChecked())
+            this->ui->checkBox->click();
+    };
+    keys.deleteChecked = [this]() { this->ui->pushButton_delS->click(); };
+    new TableKeyboard(domainRows, keys);
 }
 
 bool DomainListPage::matchesSearch(const QString &name) const
@@ -335,6 +353,8 @@ DomainListPage::RowCells DomainListPage::createRowCells()
     cells.remove->setIcon(scaledIcon(DeleteIcon, cells.remove->iconSize()));
     for (QPushButton *button : { cells.lock, cells.pause, cells.remove })
         static_cast<QHBoxLayout *>(cells.stateCell->layout())->addWidget(button, 0, Qt::AlignLeft);
+    TableKeyboard::keepFocusOnTable(cells.nameCell);
+    TableKeyboard::keepFocusOnTable(cells.stateCell);
     return cells;
 }
 

@@ -18,6 +18,7 @@
 #include "PageHost.h"
 #include "PlainText.h"
 #include "RecordTable.h"
+#include "TableKeyboard.h"
 #include "User.h"
 
 #include <QCheckBox>
@@ -62,6 +63,24 @@ RecordListPage::RecordListPage(PageHost *host, MainWindow2Form *ui)
     QScrollBar *bar = ui->tableR->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, &RecordListPage::makeRowsInView);
     connect(bar, &QScrollBar::rangeChanged, this, &RecordListPage::makeRowsInView);
+    TableKeyboard::Actions keys;
+    keys.activate = [this](int recordID) {
+        if (Record *rec = shownRecord(recordID))
+            activateRow(rec);
+    };
+    keys.rowText = [this](int recordID) {
+        const Record *rec = shownRecord(recordID);
+        return rec ? QStringList { IdnNames::toUnicode(rec->record), rec->type, rec->viewName, rec->value,
+                                   QString::number(rec->TTL) }
+                         .join(QLatin1Char('\t'))
+                   : QString();
+    };
+    keys.checkAll = [this]() {
+        if (!this->ui->checkBoxR->isChecked())
+            this->ui->checkBoxR->click();
+    };
+    keys.deleteChecked = [this]() { this->ui->btnDelR->click(); };
+    new TableKeyboard(recordRows, keys);
 }
 
 // The checked display rows, from the top: editing rows are skipped.
@@ -103,6 +122,13 @@ bool RecordListPage::isShownRecord(const Record *rec, int recordID) const
     return holdsRecord(recordPageDomain(), rec, recordID) && rec->row >= 0;
 }
 
+Record *RecordListPage::shownRecord(int recordID) const
+{
+    const QTableWidgetItem *header = ui->tableR->verticalHeaderItem(recordRows->rowOf(recordID));
+    auto *rec = header ? header->data(RecordRole).value<Record *>() : nullptr;
+    return rec && holdsRecord(recordPageDomain(), rec, recordID) ? rec : nullptr;
+}
+
 void RecordListPage::showRecords(Domain *dm)
 {
     if (!dm)
@@ -139,7 +165,6 @@ void RecordListPage::showRecords(Domain *dm)
     table->setColumnWidth(Value, ColumnWidths[Value] + qMax(0, table->width() - DefaultTableWidth));
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->setFocusPolicy(Qt::NoFocus);
 
     ui->stacked_3->setCurrentWidget(ui->page_record);
 
@@ -603,6 +628,9 @@ void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm)
     table->setCellWidget(row, Mx, mxButton);
     table->setCellWidget(row, Ttl, ttlButton);
     table->setCellWidget(row, Actions, actions);
+    for (QWidget *cell : std::initializer_list<QWidget *> { hostCell, typeButton, valueButton, lineButton,
+                                                            mxButton, ttlButton, actions })
+        TableKeyboard::keepFocusOnTable(cell);
     recordPropertyColumn = Host;
     rec->row = row;
     rec->view = g_user.getVID2V(&dm->taocan, rec->viewID);
@@ -680,6 +708,8 @@ RecordTable::Editor RecordListPage::buildEditorWidgets(int row)
     table->setCellWidget(row, Mx, editor.mx);
     table->setCellWidget(row, Ttl, editor.ttl);
     table->setCellWidget(row, Actions, buttons);
+    RowEditorKeys::attach({ editor.host, editor.type, editor.value, editor.mx, editor.ttl }, editor.save,
+                          editor.cancel, table);
     return editor;
 }
 
