@@ -64,15 +64,20 @@ constexpr int RowRole = Qt::UserRole + 1;
 constexpr int CellWidgetRole = Qt::UserRole + 2;
 constexpr int PartnerRole = Qt::UserRole + 5;
 
-// The row pictures, decoded and scaled once for all rows.
+// The row pictures, decoded and scaled once for all rows. A picture drawn at the
+// icon's size is taken as it is, so that its @2x copy serves dense screens.
 QIcon scaledIcon(const QString &path, const QSize &size)
 {
     static QHash<QString, QIcon> icons;
     const QString key = QStringLiteral("%1@%2x%3").arg(path).arg(size.width()).arg(size.height());
     auto it = icons.find(key);
-    if (it == icons.end())
+    if (it == icons.end()) {
+        const QPixmap picture(path);
         it = icons.insert(key,
-                          QIcon(QPixmap(path).scaled(size, Qt::KeepAspectRatio, Qt::FastTransformation)));
+                          picture.size() == size
+                              ? QIcon(path)
+                              : QIcon(picture.scaled(size, Qt::KeepAspectRatio, Qt::FastTransformation)));
+    }
     return it.value();
 }
 

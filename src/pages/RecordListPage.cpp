@@ -437,8 +437,14 @@ QIcon rowIcon(const QString &picture)
 {
     static QHash<QString, QIcon> icons;
     auto it = icons.find(picture);
-    if (it == icons.end())
-        it = icons.insert(picture, QIcon(QPixmap(picture).scaled(IconSide, IconSide, Qt::KeepAspectRatio)));
+    if (it == icons.end()) {
+        // Drawn at the icon's size, the picture is taken as it is, with its @2x copy.
+        const QPixmap drawn(picture);
+        it = icons.insert(picture,
+                          drawn.size() == QSize(IconSide, IconSide)
+                              ? QIcon(picture)
+                              : QIcon(drawn.scaled(IconSide, IconSide, Qt::KeepAspectRatio)));
+    }
     return it.value();
 }
 
