@@ -10,6 +10,7 @@
 #include "SimulatedTime.h"
 #include "TestSettings.h"
 #include "User.h"
+#include "tst_quietwindow.h"
 
 #include <QListView>
 #include <QMovie>
@@ -20,21 +21,6 @@
 #include <QtTest>
 
 namespace {
-
-// A main window that is shown without the initialisation that follows a sign-in
-// (that one talks to the service; the sign-in tests cover it).
-struct QuietWindow
-{
-    QuietWindow()
-    {
-        window.firstShowPending = false;
-        window.show();
-        exposed = QTest::qWaitForWindowExposed(&window);
-    }
-    MainWindow2 window;
-    bool exposed = false;
-    MainWindow2Form *ui() { return window.ui; }
-};
 
 const QString Red = QStringLiteral("border:2px solid #f00");
 const QString Hidden = QStringLiteral("(hidden)");

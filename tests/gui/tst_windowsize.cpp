@@ -6,6 +6,7 @@
 #include "MainWindow2Form.h"
 #include "RecordTable.h"
 #include "TestSettings.h"
+#include "tst_quietwindow.h"
 
 #include <QHeaderView>
 #include <QSizeGrip>
@@ -56,19 +57,6 @@ QString describe(const QWidget *widget)
                                           : widget->objectName();
 }
 
-struct ShownWindow
-{
-    ShownWindow()
-    {
-        window.firstShowPending = false;
-        window.show();
-        exposed = QTest::qWaitForWindowExposed(&window);
-    }
-    MainWindow2 window;
-    bool exposed = false;
-    MainWindow2Form *ui() { return window.ui; }
-};
-
 } // namespace
 
 class TestWindowSize : public QObject
@@ -85,7 +73,7 @@ private slots:
 void TestWindowSize::defaultSizeIsTheFormsAndTheSmallest()
 {
     TestSettings settings;
-    ShownWindow shown;
+    QuietWindow shown;
     QVERIFY(shown.exposed);
     MainWindow2 &window = shown.window;
     QCOMPARE(window.size(), QSize(900, 620));
@@ -111,7 +99,7 @@ void TestWindowSize::defaultSizeIsTheFormsAndTheSmallest()
 void TestWindowSize::growsFromTheDefaultToFullHd()
 {
     TestSettings settings;
-    ShownWindow shown;
+    QuietWindow shown;
     QVERIFY(shown.exposed);
     MainWindow2 &window = shown.window;
     MainWindow2Form *ui = shown.ui();
@@ -175,7 +163,7 @@ void TestWindowSize::growsFromTheDefaultToFullHd()
 void TestWindowSize::doubleClickOnTheTitleMaximises()
 {
     TestSettings settings;
-    ShownWindow shown;
+    QuietWindow shown;
     QVERIFY(shown.exposed);
     MainWindow2 &window = shown.window;
     QTest::mouseDClick(shown.ui()->frame_3, Qt::LeftButton, Qt::NoModifier, QPoint(400, 30));
@@ -190,14 +178,14 @@ void TestWindowSize::sizeAndPlaceAreKept()
     TestSettings settings;
     QRect kept;
     {
-        ShownWindow shown;
+        QuietWindow shown;
         QVERIFY(shown.exposed);
         shown.window.setGeometry(40, 30, 1000, 700);
         QTRY_COMPARE(shown.window.size(), QSize(1000, 700));
         kept = shown.window.geometry();
         shown.window.hide();
     }
-    ShownWindow next;
+    QuietWindow next;
     QVERIFY(next.exposed);
     QCOMPARE(next.window.geometry(), kept);
     QCOMPARE(next.ui()->tableWidget->width(), 621 + 100);
