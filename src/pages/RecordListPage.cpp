@@ -590,6 +590,9 @@ void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm)
     // The whole value is in the editing row; the cell shows at most a few
     // thousand characters, so that a hostile value cannot stall the table.
     auto *valueButton = cellButton(PlainText::shortened(rec->value), ValueButtonStyle);
+    // A value wider than its cell shows whole in the tool tip.
+    if (valueButton->fontMetrics().horizontalAdvance(cellTexts[Value]) > table->columnWidth(Value) - 8)
+        valueButton->setToolTip(PlainText::toolTip(rec->value));
     trackNameButton(valueButton);
     auto *lineButton = cellButton(rec->viewName, TransparentStyle);
     // The MX column compares the stored type exactly.
