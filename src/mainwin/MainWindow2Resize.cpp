@@ -2,6 +2,7 @@
 // that size every widget is where the form puts it. Larger, the widgets laid out
 // by hand keep to their edges and the tables, lists and text areas take the extra
 // room. The size and place are kept between runs.
+#include "DomainListPage.h"
 #include "GeometryAnchors.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
@@ -14,7 +15,6 @@
 namespace {
 
 const QString GeometryKey = QStringLiteral("mainWindow/geometry");
-constexpr int DomainNameColumnWidth = 480;
 
 } // namespace
 
@@ -44,7 +44,7 @@ void MainWindow2::setUpResizing()
     anchors->add(ui->frame_zdgedit, A::Tall);
     anchors->add(ui->widget_5, A::Both);
     anchors->add(ui->scrollArea_6, { 0.5, 0, 0, 1 });
-    anchors->addColumn(ui->tableWidget, 0, DomainNameColumnWidth);
+    anchors->addColumn(ui->tableWidget, 0, DomainListPage::NameColumnWidth);
 
     // Records.
     anchors->add(ui->tableR, A::Both);

@@ -41,7 +41,6 @@ constexpr int RowsBeforeYielding = 12;
 constexpr int RowsPerBatch = 100;
 constexpr int RowHeight = 50;
 constexpr int HeaderHeight = 40;
-constexpr int NameColumnWidth = 480;
 constexpr int IconSide = 16;
 // The poll appends when the view is this close to its end.
 constexpr int AppendDistance = 10;

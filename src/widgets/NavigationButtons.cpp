@@ -8,6 +8,8 @@
 namespace {
 
 const char *const NavigationProperty = "zonaryNavigation";
+// The shortcut that presses a navigation button, as the user reads it.
+const char *const ShortcutProperty = "zonaryShortcut";
 
 class NavigationButtonInterface : public QAccessibleWidget
 {
@@ -22,7 +24,7 @@ public:
         if (t == QAccessible::Name && own.isEmpty())
             return button()->text().trimmed();
         if (t == QAccessible::Accelerator)
-            return button()->property("zonaryShortcut").toString();
+            return button()->property(ShortcutProperty).toString();
         return own;
     }
 
@@ -51,8 +53,9 @@ public:
 
     QStringList keyBindingsForAction(const QString &name) const override
     {
-        if (name == pressAction())
-            return { button()->property("zonaryShortcut").toString() };
+        const QString keys = button()->property(ShortcutProperty).toString();
+        if (name == pressAction() && !keys.isEmpty())
+            return { keys };
         return {};
     }
 
@@ -89,7 +92,7 @@ void NavigationButtons::setUp(const QList<QAbstractButton *> &buttons)
             continue;
         const QKeySequence keys(Qt::ALT | (Qt::Key_1 + i));
         const QString shown = keys.toString(QKeySequence::NativeText);
-        button->setProperty("zonaryShortcut", shown);
+        button->setProperty(ShortcutProperty, shown);
         button->setToolTip(QStringLiteral("%1 (%2)").arg(button->text().trimmed(), shown));
         auto *shortcut = new QShortcut(keys, button->window());
         shortcut->setContext(Qt::WindowShortcut);
