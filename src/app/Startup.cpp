@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QGuiApplication>
 #include <QTranslator>
 
 Startup::Language Startup::languageFromEnvironment()
@@ -57,4 +58,15 @@ void Startup::chooseApplicationFont(const std::function<bool(const QFont &)> &is
         if (isExactMatch ? isExactMatch(applied) : applied.exactMatch())
             return;
     }
+}
+
+void Startup::enableHighDpi()
+{
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    // Whole factors only: an X server without a desktop's dpi setting reports its
+    // screen's physical density, and 96 against 100 dpi must not blur every
+    // picture by 4 %. QT_SCALE_FACTOR still sets any factor, 1.5 included.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
 }

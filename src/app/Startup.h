@@ -13,6 +13,12 @@ class Startup
 public:
     static constexpr int fontPixelSize = 14;
 
+    // Before the application object: the windows are scaled by the screen's
+    // device pixel ratio, rounded to a whole factor (1.25 and 1.5 give 1, 1.75
+    // gives 2), and pictures and icons take their @2x copies where a screen has
+    // more than one device pixel per pixel.
+    static void enableHighDpi();
+
     // The language of the windows. Chinese is the language of the source texts.
     enum class Language { Chinese, English };
 

@@ -13,18 +13,19 @@
 #include "LiveCheckActions.h"
 #include "MainWindow2Form.h"
 #include "MessagePage.h"
+#include "NavigationButtons.h"
 #include "RecordListPage.h"
 #include "SearchPage.h"
 #include "User.h"
 #include "ZoneFileActions.h"
 
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QListView>
+#include <algorithm>
 
 namespace {
 
-constexpr int WindowWidth = 900;
-constexpr int WindowHeight = 620;
 constexpr int PollIntervalMs = 500;
 constexpr int PostShowDelayMs = 40;
 
@@ -80,6 +81,7 @@ void MainWindow2::buildForm()
     search = new SearchPage(this, form);
     history = new HistoryPage(this, form);
     setUpInitialState();
+    setUpNavigation();
     account->showSiteCode();
     createOverlays();
 
@@ -87,8 +89,8 @@ void MainWindow2::buildForm()
     ui->tabWidget->setStyleSheet(
         ui->tabWidget->styleSheet()
         + QStringLiteral(".QTabWidget QTabBar::tab{border:none;width:0px;height:0px;}"));
-    setFixedWidth(WindowWidth);
-    setFixedHeight(WindowHeight);
+    setUpResizing();
+    setUpShortcuts();
 
     // A list view as pop-up lets the style sheets reach the drop-down items.
     for (QComboBox *combo : { ui->comboBox_8, ui->comboBox_9, ui->comboBox_group, ui->cbRcsPause })
@@ -103,6 +105,8 @@ void MainWindow2::setVisible(bool visible)
 {
     if (visible)
         buildForm();
+    else if (isVisible())
+        saveWindowGeometry();
     QMainWindow::setVisible(visible);
 }
 
@@ -122,6 +126,15 @@ void MainWindow2::setUpInitialState()
     ui->frame_loading4->hide();
     ui->pushButton_f_loading4->hide();
     ui->frame_msgtt->hide();
+}
+
+void MainWindow2::setUpNavigation()
+{
+    // The navigation column's buttons, from the top.
+    QList<QAbstractButton *> buttons = ui->buttonGroup_nav->buttons();
+    std::sort(buttons.begin(), buttons.end(),
+              [](const QAbstractButton *a, const QAbstractButton *b) { return a->y() < b->y(); });
+    NavigationButtons::setUp(buttons);
 }
 
 void MainWindow2::createOverlays()

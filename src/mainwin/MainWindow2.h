@@ -15,6 +15,7 @@ class AccountPage;
 class BatchPage;
 class BusyOverlay;
 class DomainListPage;
+class GeometryAnchors;
 class GroupEditor;
 class GroupPage;
 class HistoryPage;
@@ -78,6 +79,8 @@ public:
     // Set by the login window before it shows this window after a sign-in, so that
     // the next Show reloads domains and groups.
     bool firstShowPending = true;
+    // The size the form is drawn for: the window's default and smallest size.
+    static constexpr QSize DefaultSize { 900, 620 };
     QColor rowColorEven = QColor(255, 255, 255);
     QColor rowColorOdd = QColor(250, 250, 252);
     QColor rowColorHover = QColor(225, 239, 250);
@@ -236,6 +239,10 @@ private:
         return page;
     }
     void setUpInitialState();
+    void setUpNavigation();
+    void setUpResizing();
+    void setUpShortcuts();
+    void saveWindowGeometry();
     void createOverlays();
     void runPostShowInitialisation();
     // Lays the loading overlay over the domain page (made and started on first use).
@@ -259,6 +266,7 @@ private:
     LineMenu *lines = nullptr;
     MessagePage *messages = nullptr;
     AccountPage *account = nullptr;
+    GeometryAnchors *anchors = nullptr;
     SearchPage *search = nullptr;
     HistoryPage *history = nullptr;
 

@@ -114,6 +114,7 @@ bool BatchRowGrid::addRow()
         break;
     }
     registerKeyProperties(row);
+    nameRowFields(row);
     rows.append(row);
     fitContainer();
     return true;
@@ -136,6 +137,29 @@ void BatchRowGrid::removeRow(const QLineEdit *key)
         fitContainer();
         return;
     }
+}
+
+// The fields are read with what they hold; an edit row's two halves say which
+// record they describe.
+void BatchRowGrid::nameRowFields(BatchRow &row)
+{
+    const QString oldPart = row.newHost ? tr("旧记录") + QLatin1Char(' ') : QString();
+    const QString newPart = tr("新记录") + QLatin1Char(' ');
+    const auto name = [](QWidget *widget, const QString &text) {
+        if (widget)
+            widget->setAccessibleName(text);
+    };
+    name(row.host, oldPart + tr("主机记录"));
+    name(row.type, oldPart + tr("记录类型"));
+    name(row.line, oldPart + tr("线路"));
+    name(row.value, oldPart + tr("记录值"));
+    name(row.newHost, newPart + tr("主机记录"));
+    name(row.newType, newPart + tr("记录类型"));
+    name(row.newLine, newPart + tr("线路"));
+    name(row.newValue, newPart + tr("记录值"));
+    name(row.mx, tr("MX 优先级"));
+    name(row.ttl, tr("TTL"));
+    name(row.cancel, tr("取消此行"));
 }
 
 // Host, type chooser (linked to the MX field), line button, value, MX, TTL, "取消".

@@ -96,6 +96,7 @@ public:
     void fillEditRow(int index, const Record &rec);
 
 private:
+    void nameRowFields(BatchRow &row);
     void addAddRow(BatchRow &row);
     void addEditRow(BatchRow &row);
     void addDeleteRow(BatchRow &row);

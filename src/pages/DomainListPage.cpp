@@ -14,6 +14,7 @@
 #include "PageHost.h"
 #include "PlainText.h"
 #include "RecordListPage.h"
+#include "TableKeyboard.h"
 #include "User.h"
 
 #include <QCheckBox>
@@ -40,7 +41,6 @@ constexpr int RowsBeforeYielding = 12;
 constexpr int RowsPerBatch = 100;
 constexpr int RowHeight = 50;
 constexpr int HeaderHeight = 40;
-constexpr int NameColumnWidth = 480;
 constexpr int IconSide = 16;
 // The poll appends when the view is this close to its end.
 constexpr int AppendDistance = 10;
@@ -63,15 +63,20 @@ constexpr int RowRole = Qt::UserRole + 1;
 constexpr int CellWidgetRole = Qt::UserRole + 2;
 constexpr int PartnerRole = Qt::UserRole + 5;
 
-// The row pictures, decoded and scaled once for all rows.
+// The row pictures, decoded and scaled once for all rows. A picture drawn at the
+// icon's size is taken as it is, so that its @2x copy serves dense screens.
 QIcon scaledIcon(const QString &path, const QSize &size)
 {
     static QHash<QString, QIcon> icons;
     const QString key = QStringLiteral("%1@%2x%3").arg(path).arg(size.width()).arg(size.height());
     auto it = icons.find(key);
-    if (it == icons.end())
+    if (it == icons.end()) {
+        const QPixmap picture(path);
         it = icons.insert(key,
-                          QIcon(QPixmap(path).scaled(size, Qt::KeepAspectRatio, Qt::FastTransformation)));
+                          picture.size() == size
+                              ? QIcon(path)
+                              : QIcon(picture.scaled(size, Qt::KeepAspectRatio, Qt::FastTransformation)));
+    }
     return it.value();
 }
 
@@ -84,18 +89,31 @@ QPushButton *createIconButton(QWidget *parent)
     return button;
 }
 
-void showLockState(QPushButton *button, int userLock)
+// The state buttons are icons: their names say what a press does, and to which domain.
+void showLockState(QPushButton *button, int userLock, const QString &name)
 {
     const bool locked = userLock != 0;
     button->setToolTip(locked ? DomainListPage::tr(" 点击解锁") : DomainListPage::tr(" 点击锁定"));
     button->setIcon(scaledIcon(locked ? LockedIcon : UnlockedIcon, button->iconSize()));
+    button->setAccessibleName(
+        (locked ? DomainListPage::tr("解锁 %1") : DomainListPage::tr("锁定 %1")).arg(name));
 }
 
-void showPauseState(QPushButton *button, int state)
+void showPauseState(QPushButton *button, int state, const QString &name)
 {
     const bool paused = state != 0;
     button->setToolTip(paused ? DomainListPage::tr(" 点击启用") : DomainListPage::tr(" 点击暂停"));
     button->setIcon(scaledIcon(paused ? PausedIcon : RunningIcon, button->iconSize()));
+    button->setAccessibleName(
+        (paused ? DomainListPage::tr("启用 %1") : DomainListPage::tr("暂停 %1")).arg(name));
+}
+
+// What a screen reader says for the state cell of a row.
+QString stateText(const Domain &dm)
+{
+    return (dm.state != 0 ? DomainListPage::tr("已暂停") : DomainListPage::tr("已启用"))
+        + QStringLiteral(", ")
+        + (dm.userLock != 0 ? DomainListPage::tr("已锁定") : DomainListPage::tr("未锁定"));
 }
 
 QPushButton *createCellWidget(QWidget *viewport, const QMargins &margins)
@@ -123,6 +141,23 @@ DomainListPage::DomainListPage(PageHost *host, MainWindow2Form *ui)
     // Set up while the window is hidden: on a shown table the header would be
     // styled twice, at the first build, on the way to the first rows.
     setUpDomainTable();
+    TableKeyboard::Actions keys;
+    keys.activate = [this](int domainsID) {
+        openDomainRecords(domainsID);
+        // Opened from the keyboard, the records take the focus.
+        if (this->ui->stacked_3->currentWidget() == this->ui->page_record)
+            this->ui->tableR->setFocus(Qt::OtherFocusReason);
+    };
+    keys.rowText = [](int domainsID) {
+        const Domain *dm = EntityRef::toDomain(domainsID).domain();
+        return dm ? IdnNames::toUnicode(dm->domains) : QString();
+    };
+    keys.checkAll = [this]() {
+        if (!this->ui->checkBox->isChecked())
+            this->ui->checkBox->click();
+    };
+    keys.deleteChecked = [this]() { this->ui->pushButton_delS->click(); };
+    new TableKeyboard(domainRows, keys);
 }
 
 bool DomainListPage::matchesSearch(const QString &name) const
@@ -322,6 +357,8 @@ DomainListPage::RowCells DomainListPage::createRowCells()
     cells.remove->setIcon(scaledIcon(DeleteIcon, cells.remove->iconSize()));
     for (QPushButton *button : { cells.lock, cells.pause, cells.remove })
         static_cast<QHBoxLayout *>(cells.stateCell->layout())->addWidget(button, 0, Qt::AlignLeft);
+    TableKeyboard::keepFocusOnTable(cells.nameCell);
+    TableKeyboard::keepFocusOnTable(cells.stateCell);
     return cells;
 }
 
@@ -361,6 +398,15 @@ void DomainListPage::makeDomainRowWidgets(int row, const Domain &dm)
     // Names are shown in Unicode, with the ASCII form the service holds beside.
     const QString unicode = IdnNames::toUnicode(dm.domains);
     cells.name->setText(PlainText::shortened(unicode));
+    cells.name->setAccessibleName(unicode);
+    cells.name->setAccessibleDescription(tr("打开此域名的解析记录"));
+    cells.nameCell->setAccessibleName(tr("选择 %1").arg(unicode));
+    cells.check->setAccessibleName(tr("选择 %1").arg(unicode));
+    cells.remove->setAccessibleName(tr("删除 %1").arg(unicode));
+    table->item(row, 0)->setData(Qt::AccessibleTextRole, unicode);
+    table->item(row, 1)->setData(Qt::AccessibleTextRole, stateText(dm));
+    cells.stateCell->setAccessibleName(stateText(dm));
+    cells.stateCell->setAccessibleDescription(unicode);
     cells.name->setToolTip(
         PlainText::toolTip(unicode == dm.domains ? dm.domains : unicode + QLatin1Char('\n') + dm.domains));
     cells.name->installEventFilter(host->hoverFilter());
@@ -368,8 +414,8 @@ void DomainListPage::makeDomainRowWidgets(int row, const Domain &dm)
     connect(cells.name, &QPushButton::clicked, this, [this, domainsID]() { openDomainRecords(domainsID); });
 
     cells.stateCell->setFixedWidth(table->columnWidth(1));
-    showLockState(cells.lock, dm.userLock);
-    showPauseState(cells.pause, dm.state);
+    showLockState(cells.lock, dm.userLock, unicode);
+    showPauseState(cells.pause, dm.state, unicode);
     connect(cells.lock, &QPushButton::clicked, this, [this, domainsID]() { toggleDomainLock(domainsID); });
     connect(cells.pause, &QPushButton::clicked, this, [this, domainsID]() { toggleDomainPause(domainsID); });
     connect(cells.remove, &QPushButton::clicked, this, [this, domainsID]() { deleteDomainRow(domainsID); });
@@ -415,12 +461,17 @@ void DomainListPage::updateDomainRow(Domain *dm, bool remove)
         return; // made from the domain's state when it comes into view
     auto *lock = qobject_cast<QPushButton *>(cell->property("btnlock").value<QObject *>());
     auto *pause = qobject_cast<QPushButton *>(cell->property("btnPause").value<QObject *>());
+    const QString unicode = IdnNames::toUnicode(dm->domains);
     if (lock)
-        showLockState(lock, dm->userLock);
+        showLockState(lock, dm->userLock, unicode);
     if (pause) {
         pause->setIconSize(lock ? lock->iconSize() : pause->iconSize());
-        showPauseState(pause, dm->state);
+        showPauseState(pause, dm->state, unicode);
     }
+    if (QTableWidgetItem *stateItem = ui->tableWidget->item(row, 1))
+        stateItem->setData(Qt::AccessibleTextRole, stateText(*dm));
+    if (QWidget *stateCell = ui->tableWidget->cellWidget(row, 1))
+        stateCell->setAccessibleName(stateText(*dm));
 }
 
 void DomainListPage::paintRow(QTableWidgetItem *item, const QColor &colour)

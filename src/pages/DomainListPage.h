@@ -27,6 +27,9 @@ class DomainListPage : public PageBase
     Q_OBJECT
 
 public:
+    // The name column's width in a window of its default size.
+    static constexpr int NameColumnWidth = 480;
+
     DomainListPage(PageHost *host, MainWindow2Form *ui);
 
     // Shows the domains of a group (0: all) that match the search: a first build

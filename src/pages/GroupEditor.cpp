@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSpacerItem>
 
 namespace {
@@ -89,6 +90,16 @@ void GroupEditor::on_pushButton_Gedit_clicked()
     closeButton->setFixedSize(WideButtonSize);
     editorWidgets.append(closeButton.data());
     connect(closeButton, &QPushButton::clicked, this, &GroupEditor::closeGroupEditorAsking);
+    // Esc anywhere in the editor closes it as "关闭分组" does.
+    if (!ui->widget_5->findChild<QShortcut *>(QStringLiteral("groupEditorEscape"))) {
+        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), ui->widget_5);
+        escape->setObjectName(QStringLiteral("groupEditorEscape"));
+        escape->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(escape, &QShortcut::activated, this, [this]() {
+            if (closeButton)
+                closeButton->click();
+        });
+    }
 
     ui->gridLayout_11->setAlignment(Qt::AlignRight);
     ui->gridLayout_11->addWidget(saveButton, 1, 0);
@@ -146,6 +157,10 @@ void GroupEditor::addGroupEditorRow(int row, const Group &group)
     name->setPlaceholderText(tr("分组名称"));
     QLineEdit *order = nullptr;
     QWidget *orderBox = createOrderBox(group.displayOrder, &order);
+    name->setAccessibleName(tr("分组名称"));
+    name->setAccessibleDescription(tr("分组 %1").arg(group.groupName));
+    order->setAccessibleName(tr("排序"));
+    order->setAccessibleDescription(tr("分组 %1").arg(group.groupName));
 
     auto *count = new QLabel(
         tr("域名数：") + QString::number(g_user.getGroupDmNum(group.groupID)) + QStringLiteral("  "), rows);
@@ -154,12 +169,25 @@ void GroupEditor::addGroupEditorRow(int row, const Group &group)
 
     auto *remove = new QPushButton(tr("删除"), rows);
     remove->setFixedSize(DeleteButtonSize);
+    remove->setAccessibleName(tr("删除分组 %1").arg(group.groupName));
     const int groupID = group.groupID;
     const QString groupName = group.groupName;
     connect(remove, &QPushButton::clicked, this,
             [this, groupID, groupName]() { deleteGroupFromEditor(groupID, groupName); });
     connect(name, &QLineEdit::textChanged, this, &GroupEditor::markGroupEditorChanged);
     connect(order, &QLineEdit::textChanged, this, &GroupEditor::markGroupEditorChanged);
+    // Enter in a group's fields saves the changes, as "保存" does once it shows.
+    // Queued: the save rebuilds the editor, this field included, and waits for the
+    // service; it runs after the field's own key press instead of inside it.
+    for (QLineEdit *field : { name, order }) {
+        connect(
+            field, &QLineEdit::returnPressed, this,
+            [this]() {
+                if (saveButton && saveButton->isVisible())
+                    saveButton->click();
+            },
+            Qt::QueuedConnection);
+    }
 
     ui->gridLayout_3->addWidget(name, row, 0);
     ui->gridLayout_3->addWidget(orderBox, row, 1);
@@ -180,10 +208,14 @@ void GroupEditor::addNewGroupRow(int row)
     QLineEdit *order = nullptr;
     QWidget *orderBox = createOrderBox(nextOrder, &order);
     newGroupOrder = order;
+    newGroupName->setAccessibleName(tr("新增组名"));
+    order->setAccessibleName(tr("新分组的排序"));
     addGroupButton = new QPushButton(tr("新增分组"), rows);
     addGroupButton->setFixedSize(WideButtonSize);
     addGroupButton->setStyleSheet(ui->pushButton_refDomain->styleSheet());
     connect(addGroupButton, &QPushButton::clicked, this, &GroupEditor::addGroupFromEditor);
+    for (QLineEdit *field : { newGroupName.data(), order })
+        connect(field, &QLineEdit::returnPressed, addGroupButton, &QPushButton::click, Qt::QueuedConnection);
     editorWidgets << newGroupName.data() << addGroupButton.data();
 
     ui->gridLayout_3->addWidget(newGroupName, row, 0);

@@ -68,6 +68,10 @@ QPushButton *GroupPage::createGroupButton(const Group &group)
         = QStringLiteral("%1(%2)").arg(group.groupName).arg(g_user.getGroupDmNum(group.groupID));
     auto *button = new QPushButton(ui->scrollAreaWidgetContents_5);
     button->setText(button->fontMetrics().elidedText(text, Qt::ElideRight, ui->scrollArea_5->width()));
+    // The shown text may be cut short; the name and the tool tip hold it whole.
+    button->setAccessibleName(text);
+    if (button->text() != text)
+        button->setToolTip(text);
     button->setCheckable(true);
     button->setAutoExclusive(true);
     button->setFocusPolicy(Qt::NoFocus);

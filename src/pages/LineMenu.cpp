@@ -74,6 +74,7 @@ void coverHeading(QMenu *menu, QAction *entry, const QString &name)
     area.setWidth(area.width() - 25);
     label->setGeometry(area);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setAccessibleName(name);
     label->setStyleSheet(QString::fromUtf8(HeadingStyle));
     label->show();
 }
@@ -169,6 +170,7 @@ void LineMenu::attachSubLines(QMenu *menu, QAction *entry, const View &line, QPu
     entry->setMenu(subMenu);
     auto *container = new QPushButton(subMenu);
     container->setObjectName(QStringLiteral("smain"));
+    container->setAccessibleName(tr("%1的子线路").arg(line.viewName));
     auto *grid = new QGridLayout(container);
     grid->setContentsMargins(4, 14, 14, 14);
     grid->setHorizontalSpacing(24);
@@ -179,6 +181,7 @@ void LineMenu::attachSubLines(QMenu *menu, QAction *entry, const View &line, QPu
         const View subLine = line.subViews.at(j);
         auto *subButton = new QPushButton(subLine.viewName, container);
         subButton->setObjectName(QStringLiteral("subbtn"));
+        subButton->setAccessibleName(subLine.viewName);
         subButton->setStyleSheet(QString::fromUtf8(SubLineStyle));
         subButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         grid->addWidget(subButton, j / SubLinesPerRow, j % SubLinesPerRow);

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,6 +26,7 @@
 
 const char *const MessagePage::MessageIdProperty = "msgID";
 const char *const MessagePage::MessageTypeProperty = "msgType";
+const QPoint MessagePage::DetailPanelPosition(140, 0);
 
 namespace {
 
@@ -35,7 +37,6 @@ constexpr int BusyFrameHideMs = 100;
 constexpr int RemoteBarHeight = 34;
 constexpr int RefreshPauseMs = 2000;
 constexpr int BusyBoxReservedBottom = 50;
-const QPoint DetailPanelPosition(140, 0);
 
 const QString ScrollBarStyleSheet = QStringLiteral("qrc:/html/html/scrollBar.css");
 const QString BoldRow = QStringLiteral("font-weight:bold;color:#000;");
@@ -286,6 +287,7 @@ void MessagePage::createMessageView()
     msgView->setObjectName(QStringLiteral("msgView"));
     msgView->setGeometry(ui->textBrowser_msg->geometry());
     msgView->setStyleSheet(ui->textBrowser_msg->styleSheet());
+    ui->textBrowser_msg->installEventFilter(this);
     // The content is downloaded from the service: it shows text and pictures and
     // runs nothing, and it reaches no local files.
     QWebSettings *settings = msgView->settings();
@@ -386,6 +388,7 @@ void MessagePage::addRow(QGridLayout *layout, RowList &rows, int row, const DMsg
     box->setProperty(MessageTypeProperty, msg.type);
     box->setStyleSheet(BoxStyle);
     box->setVisible(checkable);
+    box->setAccessibleName(tr("选择 %1").arg(msg.title));
     layout->addWidget(box, row, 0);
 
     auto *title = new QPushButton(buttonText(msg.title), parent);
@@ -393,6 +396,8 @@ void MessagePage::addRow(QGridLayout *layout, RowList &rows, int row, const DMsg
     title->setFixedSize(TitleWidth, RowHeight);
     title->setCursor(Qt::PointingHandCursor);
     title->setStyleSheet(TitleStyle + bold);
+    title->setAccessibleName(msg.title);
+    title->setAccessibleDescription(msg.state == DMsgUnread ? tr("未读消息") : tr("已读消息"));
     layout->addWidget(title, row, 1);
     // Queued: opening a notification rebuilds its list, this button included, and
     // the handler waits for the service; it runs from the event loop instead of
@@ -406,6 +411,7 @@ void MessagePage::addRow(QGridLayout *layout, RowList &rows, int row, const DMsg
     date->setFocusPolicy(Qt::NoFocus);
     date->setFixedHeight(RowHeight);
     date->setStyleSheet(DateStyle + bold);
+    date->setAccessibleDescription(msg.title);
     layout->addWidget(date, row, 2);
 
     rows.boxes.append(box);
@@ -457,7 +463,7 @@ void MessagePage::showMsgDetail(MsgKey key, QGridLayout *layout)
     showContent(content, key.type);
     ui->lineEdit_title->setText(msg->title);
     ui->lineEdit_date->setText(msg->time.toString(QStringLiteral("yyyy/MM/dd HH:mm")));
-    ui->widget_msg->move(DetailPanelPosition);
+    ui->widget_msg->move(MessagePage::DetailPanelPosition);
     ui->widget_msg->show();
     ui->widget_msg->raise();
 
@@ -501,6 +507,13 @@ void MessagePage::showContent(const QString &content, int type)
     showRemoteContentBar(false);
     shownHtml = ui->textBrowser_msg->toHtml();
     msgView->setHtml(shownHtml);
+}
+
+bool MessagePage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->textBrowser_msg && event->type() == QEvent::Resize && msgView && remoteBar)
+        showRemoteContentBar(!remoteBar->isHidden());
+    return PageBase::eventFilter(watched, event);
 }
 
 void MessagePage::showRemoteContentBar(bool shown)

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QPoint>
 #include <QPointer>
 #include <functional>
 
@@ -31,9 +32,16 @@ class MessagePage : public PageBase
 public:
     MessagePage(PageHost *host, MainWindow2Form *ui);
 
+protected:
+    // Keeps the message view over its text area when the window is resized.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public:
     // Row bookkeeping: the dynamic properties of a row's check box.
     static const char *const MessageIdProperty; // "msgID"
     static const char *const MessageTypeProperty; // "msgType"
+    // Where a message's panel opens, over the message list.
+    static const QPoint DetailPanelPosition;
 
     // Handlers of the form's signals (MainWindow2's by-name slots forward here).
     void on_pushButton_36_clicked();

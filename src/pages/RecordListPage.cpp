@@ -18,6 +18,7 @@
 #include "PageHost.h"
 #include "PlainText.h"
 #include "RecordTable.h"
+#include "TableKeyboard.h"
 #include "User.h"
 
 #include <QCheckBox>
@@ -62,6 +63,24 @@ RecordListPage::RecordListPage(PageHost *host, MainWindow2Form *ui)
     QScrollBar *bar = ui->tableR->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, &RecordListPage::makeRowsInView);
     connect(bar, &QScrollBar::rangeChanged, this, &RecordListPage::makeRowsInView);
+    TableKeyboard::Actions keys;
+    keys.activate = [this](int recordID) {
+        if (Record *rec = shownRecord(recordID))
+            activateRow(rec);
+    };
+    keys.rowText = [this](int recordID) {
+        const Record *rec = shownRecord(recordID);
+        return rec ? QStringList { IdnNames::toUnicode(rec->record), rec->type, rec->viewName, rec->value,
+                                   QString::number(rec->TTL) }
+                         .join(QLatin1Char('\t'))
+                   : QString();
+    };
+    keys.checkAll = [this]() {
+        if (!this->ui->checkBoxR->isChecked())
+            this->ui->checkBoxR->click();
+    };
+    keys.deleteChecked = [this]() { this->ui->btnDelR->click(); };
+    new TableKeyboard(recordRows, keys);
 }
 
 // The checked display rows, from the top: editing rows are skipped.
@@ -103,6 +122,13 @@ bool RecordListPage::isShownRecord(const Record *rec, int recordID) const
     return holdsRecord(recordPageDomain(), rec, recordID) && rec->row >= 0;
 }
 
+Record *RecordListPage::shownRecord(int recordID) const
+{
+    const QTableWidgetItem *header = ui->tableR->verticalHeaderItem(recordRows->rowOf(recordID));
+    auto *rec = header ? header->data(RecordRole).value<Record *>() : nullptr;
+    return rec && holdsRecord(recordPageDomain(), rec, recordID) ? rec : nullptr;
+}
+
 void RecordListPage::showRecords(Domain *dm)
 {
     if (!dm)
@@ -135,9 +161,10 @@ void RecordListPage::showRecords(Domain *dm)
     header->setFixedHeight(RowHeight);
     for (int column = 0; column < ColumnCount; ++column)
         table->setColumnWidth(column, ColumnWidths[column]);
+    // In a window larger than its default size, the values take the extra width.
+    table->setColumnWidth(Value, ColumnWidths[Value] + qMax(0, table->width() - DefaultTableWidth));
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->setFocusPolicy(Qt::NoFocus);
 
     ui->stacked_3->setCurrentWidget(ui->page_record);
 
@@ -422,8 +449,14 @@ QIcon rowIcon(const QString &picture)
 {
     static QHash<QString, QIcon> icons;
     auto it = icons.find(picture);
-    if (it == icons.end())
-        it = icons.insert(picture, QIcon(QPixmap(picture).scaled(IconSide, IconSide, Qt::KeepAspectRatio)));
+    if (it == icons.end()) {
+        // Drawn at the icon's size, the picture is taken as it is, with its @2x copy.
+        const QPixmap drawn(picture);
+        it = icons.insert(picture,
+                          drawn.size() == QSize(IconSide, IconSide)
+                              ? QIcon(picture)
+                              : QIcon(drawn.scaled(IconSide, IconSide, Qt::KeepAspectRatio)));
+    }
     return it.value();
 }
 
@@ -530,9 +563,19 @@ void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm)
     forgetRowWidgets(row);
     const int recordID = rec->recordID;
     const QColor background = row % 2 == 0 ? host->evenRowColour() : host->oddRowColour();
+    const QString hostText = IdnNames::toUnicode(rec->record);
+    const QString typeText = typeDisplayText(rec->type);
+    const QString mxText = rec->type == QLatin1String("MX") ? QString::number(rec->MX) : QStringLiteral("-");
+    const QString ttlText = QString::number(rec->TTL);
+    // What a screen reader says for each cell, and the row a control of the row acts on.
+    const QString cellTexts[ColumnCount] = { hostText,      typeText, PlainText::shortened(rec->value),
+                                             rec->viewName, mxText,   ttlText,
+                                             tr("操作") };
+    const QString rowName = QStringLiteral("%1 %2 %3").arg(hostText, typeText, cellTexts[Value]);
     for (int column = 0; column < ColumnCount; ++column) {
         auto *item = new QTableWidgetItem;
         item->setBackground(background);
+        item->setData(Qt::AccessibleTextRole, cellTexts[column]);
         table->setItem(row, column, item);
     }
 
@@ -545,7 +588,9 @@ void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm)
     check->setFixedWidth(CheckBoxWidth);
     check->setStyleSheet(QString::fromUtf8(CheckBoxStyle));
     recordRows->attachCheckBox(recordID, check);
-    auto *hostButton = cellButton(PlainText::shortened(IdnNames::toUnicode(rec->record)), NameButtonStyle);
+    check->setAccessibleName(tr("选择 %1").arg(rowName));
+    hostCell->setAccessibleName(tr("编辑 %1").arg(rowName));
+    auto *hostButton = cellButton(PlainText::shortened(hostText), NameButtonStyle);
     if (const QString ascii = IdnNames::asciiToolTip(rec->record); !ascii.isEmpty())
         hostButton->setToolTip(
             PlainText::toolTip(IdnNames::toUnicode(rec->record) + QLatin1Char('\n') + ascii));
@@ -553,16 +598,25 @@ void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm)
     hostLayout->addWidget(check);
     hostLayout->addWidget(hostButton);
 
-    auto *typeButton = cellButton(typeDisplayText(rec->type), TransparentStyle);
+    auto *typeButton = cellButton(typeText, TransparentStyle);
     // The whole value is in the editing row; the cell shows at most a few
     // thousand characters, so that a hostile value cannot stall the table.
     auto *valueButton = cellButton(PlainText::shortened(rec->value), ValueButtonStyle);
+    // A value wider than its cell shows whole in the tool tip.
+    if (valueButton->fontMetrics().horizontalAdvance(cellTexts[Value]) > table->columnWidth(Value) - 8)
+        valueButton->setToolTip(PlainText::toolTip(rec->value));
     trackNameButton(valueButton);
     auto *lineButton = cellButton(rec->viewName, TransparentStyle);
     // The MX column compares the stored type exactly.
-    auto *mxButton = cellButton(
-        rec->type == QLatin1String("MX") ? QString::number(rec->MX) : QStringLiteral("-"), TransparentStyle);
-    auto *ttlButton = cellButton(QString::number(rec->TTL), TransparentStyle);
+    auto *mxButton = cellButton(mxText, TransparentStyle);
+    auto *ttlButton = cellButton(ttlText, TransparentStyle);
+    // A click on a cell opens the row's editor.
+    QPushButton *const cellButtons[]
+        = { hostButton, typeButton, valueButton, lineButton, mxButton, ttlButton };
+    for (int column = Host; column <= Ttl; ++column) {
+        cellButtons[column]->setAccessibleName(cellTexts[column]);
+        cellButtons[column]->setAccessibleDescription(tr("编辑 %1").arg(rowName));
+    }
 
     auto *actions = new QWidget;
     actions->setStyleSheet(QString::fromUtf8(TransparentStyle));
@@ -574,7 +628,9 @@ void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm)
         = iconButton(paused ? PausedIcon : RunningIcon, paused ? tr(" 点击启用") : tr(" 点击暂停"));
     auto *deleteButton = iconButton(DeleteIcon, tr(" 点击删除"));
     auto *liveButton = iconButton(LiveCheckIcon, tr(" 检查生效"));
-    liveButton->setAccessibleName(tr("检查生效"));
+    pauseButton->setAccessibleName((paused ? tr("启用 %1") : tr("暂停 %1")).arg(rowName));
+    deleteButton->setAccessibleName(tr("删除 %1").arg(rowName));
+    liveButton->setAccessibleName(tr("检查生效 %1").arg(rowName));
     actionLayout->addWidget(pauseButton, 0, Qt::AlignLeft);
     actionLayout->addWidget(deleteButton, 0, Qt::AlignLeft);
     actionLayout->addWidget(liveButton, 0, Qt::AlignLeft);
@@ -593,6 +649,9 @@ void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm)
     table->setCellWidget(row, Mx, mxButton);
     table->setCellWidget(row, Ttl, ttlButton);
     table->setCellWidget(row, Actions, actions);
+    for (QWidget *cell : std::initializer_list<QWidget *> { hostCell, typeButton, valueButton, lineButton,
+                                                            mxButton, ttlButton, actions })
+        TableKeyboard::keepFocusOnTable(cell);
     recordPropertyColumn = Host;
     rec->row = row;
     rec->view = g_user.getVID2V(&dm->taocan, rec->viewID);
@@ -635,6 +694,12 @@ RecordTable::Editor RecordListPage::buildEditorWidgets(int row)
     editor.line->setStyleSheet(QString::fromUtf8(LineButtonStyle));
     editor.mx = field(QString());
     editor.ttl = field(QString());
+    editor.host->setAccessibleName(tr("主机记录"));
+    editor.type->setAccessibleName(tr("记录类型"));
+    editor.value->setAccessibleName(tr("记录值"));
+    editor.line->setAccessibleName(tr("线路"));
+    editor.mx->setAccessibleName(tr("MX 优先级"));
+    editor.ttl->setAccessibleName(tr("TTL"));
 
     auto *buttons = new QWidget;
     buttons->setFixedWidth(table->columnWidth(Actions));
@@ -650,6 +715,13 @@ RecordTable::Editor RecordListPage::buildEditorWidgets(int row)
     layout->addWidget(editor.save);
     layout->addWidget(editor.cancel);
 
+    // The cells of the editing row are read as the fields they hold.
+    for (int column = 0; column < ColumnCount; ++column) {
+        if (!table->item(row, column))
+            table->setItem(row, column, new QTableWidgetItem);
+        const QTableWidgetItem *header = table->horizontalHeaderItem(column);
+        table->item(row, column)->setData(Qt::AccessibleTextRole, header ? header->text() : tr("操作"));
+    }
     table->setCellWidget(row, Host, editor.host);
     table->setCellWidget(row, Type, editor.type);
     table->setCellWidget(row, Value, editor.value);
@@ -657,6 +729,8 @@ RecordTable::Editor RecordListPage::buildEditorWidgets(int row)
     table->setCellWidget(row, Mx, editor.mx);
     table->setCellWidget(row, Ttl, editor.ttl);
     table->setCellWidget(row, Actions, buttons);
+    RowEditorKeys::attach({ editor.host, editor.type, editor.value, editor.mx, editor.ttl }, editor.save,
+                          editor.cancel, table);
     return editor;
 }
 

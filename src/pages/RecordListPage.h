@@ -72,6 +72,8 @@ private:
     // dereferenced); -1 when none.
     int recordRowOf(const Record *rec, int recordID) const;
     bool isShownRecord(const Record *rec, int recordID) const;
+    // The loaded record the table has a row for, by its ID; null when none.
+    Record *shownRecord(int recordID) const;
     void reloadRecordPage();
     void leaveRecordPage();
     void buildDisplayRow(int row, Record *rec, Domain *dm);

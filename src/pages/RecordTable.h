@@ -13,6 +13,8 @@ namespace RecordTable {
 enum Column { Host, Type, Value, Line, Mx, Ttl, Actions, ColumnCount };
 
 constexpr int ColumnWidths[ColumnCount] = { 122, 70, 122, 86, 40, 50, 130 };
+// The table's width in a window of its default size.
+constexpr int DefaultTableWidth = 621;
 // The actions column narrows once the table has more rows than fit without a
 // scroll bar.
 constexpr int NarrowActionsWidth = 89;

@@ -128,6 +128,34 @@
         <source>请输入欲删除的记录值</source>
         <translation>Enter the record value to delete</translation>
     </message>
+    <message>
+        <source>主机记录</source>
+        <translation>Host</translation>
+    </message>
+    <message>
+        <source>记录类型</source>
+        <translation>Record type</translation>
+    </message>
+    <message>
+        <source>线路</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>记录值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>MX 优先级</source>
+        <translation>MX priority</translation>
+    </message>
+    <message>
+        <source>TTL</source>
+        <translation>TTL</translation>
+    </message>
+    <message>
+        <source>取消此行</source>
+        <translation>Remove this row</translation>
+    </message>
 </context>
 <context>
     <name>BusyOverlay</name>
@@ -314,6 +342,50 @@
         <source>已刷新，%1个域名</source>
         <translation>Reloaded, %1 domain(s)</translation>
     </message>
+    <message>
+        <source>解锁 %1</source>
+        <translation>Unlock %1</translation>
+    </message>
+    <message>
+        <source>锁定 %1</source>
+        <translation>Lock %1</translation>
+    </message>
+    <message>
+        <source>启用 %1</source>
+        <translation>Start %1</translation>
+    </message>
+    <message>
+        <source>暂停 %1</source>
+        <translation>Pause %1</translation>
+    </message>
+    <message>
+        <source>已暂停</source>
+        <translation>paused</translation>
+    </message>
+    <message>
+        <source>已启用</source>
+        <translation>running</translation>
+    </message>
+    <message>
+        <source>已锁定</source>
+        <translation>locked</translation>
+    </message>
+    <message>
+        <source>未锁定</source>
+        <translation>unlocked</translation>
+    </message>
+    <message>
+        <source>打开此域名的解析记录</source>
+        <translation>Opens this domain&apos;s records</translation>
+    </message>
+    <message>
+        <source>选择 %1</source>
+        <translation>Select %1</translation>
+    </message>
+    <message>
+        <source>删除 %1</source>
+        <translation>Delete %1</translation>
+    </message>
 </context>
 <context>
     <name>GroupEditor</name>
@@ -402,6 +474,22 @@
     <message>
         <source>不保存</source>
         <translation>Don&apos;t save</translation>
+    </message>
+    <message>
+        <source>分组 %1</source>
+        <translation>Group %1</translation>
+    </message>
+    <message>
+        <source>排序</source>
+        <translation>Order</translation>
+    </message>
+    <message>
+        <source>删除分组 %1</source>
+        <translation>Delete group %1</translation>
+    </message>
+    <message>
+        <source>新分组的排序</source>
+        <translation>New group&apos;s order</translation>
     </message>
 </context>
 <context>
@@ -767,6 +855,10 @@
         <source>升级更高服务版本，获取更多智能解析线路</source>
         <translation>Upgrade your plan for more resolution lines</translation>
     </message>
+    <message>
+        <source>%1的子线路</source>
+        <translation>Sub-lines of %1</translation>
+    </message>
 </context>
 <context>
     <name>LiveCheck</name>
@@ -955,6 +1047,46 @@
         <source>扫描成功！请在微信中点击“确认登录”即可登录</source>
         <translation>Scanned! Tap &quot;Confirm sign-in&quot; in WeChat to sign in</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>最小化</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>Zonary 网站</source>
+        <translation>Zonary web site</translation>
+    </message>
+    <message>
+        <source>在浏览器中打开服务网站</source>
+        <translation>Opens the service&apos;s web site in the browser</translation>
+    </message>
+    <message>
+        <source>登录方式</source>
+        <translation>Sign-in method</translation>
+    </message>
+    <message>
+        <source>邮箱</source>
+        <translation>E-mail</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>微信</source>
+        <translation>WeChat</translation>
+    </message>
+    <message>
+        <source>微信登录二维码</source>
+        <translation>WeChat sign-in QR code</translation>
+    </message>
+    <message>
+        <source>点击以刷新二维码</source>
+        <translation>Press to get a new QR code</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow2</name>
@@ -1006,6 +1138,26 @@
         <source>变更历史</source>
         <translation>History</translation>
     </message>
+    <message>
+        <source>最小化</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>当前账户</source>
+        <translation>Current account</translation>
+    </message>
+    <message>
+        <source>打开设置</source>
+        <translation>Opens the settings</translation>
+    </message>
+    <message>
+        <source>调整窗口大小</source>
+        <translation>Resize the window</translation>
+    </message>
 </context>
 <context>
     <name>MessagePage</name>
@@ -1028,6 +1180,18 @@
     <message>
         <source>显示远程图片</source>
         <translation>Show remote pictures</translation>
+    </message>
+    <message>
+        <source>选择 %1</source>
+        <translation>Select %1</translation>
+    </message>
+    <message>
+        <source>未读消息</source>
+        <translation>Unread message</translation>
+    </message>
+    <message>
+        <source>已读消息</source>
+        <translation>Read message</translation>
     </message>
 </context>
 <context>
@@ -1055,6 +1219,10 @@
     <message>
         <source>提示</source>
         <translation>Notice</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -1137,6 +1305,14 @@
     <message>
         <source>向权威服务器查询这次添加的域名是否已开始解析</source>
         <translation>Ask the authoritative servers whether the domains just added are being served</translation>
+    </message>
+    <message>
+        <source>要添加的域名</source>
+        <translation>Domains to add</translation>
+    </message>
+    <message>
+        <source>每行一个域名</source>
+        <translation>One domain per line</translation>
     </message>
 </context>
 <context>
@@ -1247,6 +1423,22 @@
     <message>
         <source>向权威服务器查询这次作业改动的记录是否已按预期解析</source>
         <translation>Ask the authoritative servers whether the records this job changed resolve as intended</translation>
+    </message>
+    <message>
+        <source>要操作的域名</source>
+        <translation>Domains to work on</translation>
+    </message>
+    <message>
+        <source>每行一个域名</source>
+        <translation>One domain per line</translation>
+    </message>
+    <message>
+        <source>批量作业类型</source>
+        <translation>Batch job</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>Actions</translation>
     </message>
 </context>
 <context>
@@ -1543,6 +1735,42 @@
         <source>停止</source>
         <translation>Stop</translation>
     </message>
+    <message>
+        <source>分组列表</source>
+        <translation>Groups</translation>
+    </message>
+    <message>
+        <source>搜索域名</source>
+        <translation>Search domains</translation>
+    </message>
+    <message>
+        <source>搜索</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>域名列表</source>
+        <translation>Domains</translation>
+    </message>
+    <message>
+        <source>暂停或启用</source>
+        <translation>Pause or start</translation>
+    </message>
+    <message>
+        <source>暂停或启用勾选的域名</source>
+        <translation>Pauses or starts the checked domains</translation>
+    </message>
+    <message>
+        <source>锁定或解锁</source>
+        <translation>Lock or unlock</translation>
+    </message>
+    <message>
+        <source>锁定或解锁勾选的域名</source>
+        <translation>Locks or unlocks the checked domains</translation>
+    </message>
+    <message>
+        <source>将勾选的域名移到另一个分组</source>
+        <translation>Moves the checked domains to another group</translation>
+    </message>
 </context>
 <context>
     <name>PageHelp</name>
@@ -1565,6 +1793,14 @@
     <message>
         <source>检查更新</source>
         <translation>Check updates</translation>
+    </message>
+    <message>
+        <source>Zonary 网站</source>
+        <translation>Zonary web site</translation>
+    </message>
+    <message>
+        <source>在浏览器中打开服务网站</source>
+        <translation>Opens the service&apos;s web site in the browser</translation>
     </message>
 </context>
 <context>
@@ -1620,6 +1856,30 @@
     <message>
         <source>停止</source>
         <translation>Stop</translation>
+    </message>
+    <message>
+        <source>消息列表</source>
+        <translation>Messages</translation>
+    </message>
+    <message>
+        <source>未读消息</source>
+        <translation>Unread message</translation>
+    </message>
+    <message>
+        <source>全部消息</source>
+        <translation>All messages</translation>
+    </message>
+    <message>
+        <source>消息标题</source>
+        <translation>Message title</translation>
+    </message>
+    <message>
+        <source>消息日期</source>
+        <translation>Message date</translation>
+    </message>
+    <message>
+        <source>消息内容</source>
+        <translation>Message text</translation>
     </message>
 </context>
 <context>
@@ -1863,6 +2123,18 @@
     <message>
         <source>向域名的权威服务器查询本页的记录是否已按预期解析</source>
         <translation>Ask the domain&apos;s authoritative servers whether the records on this page resolve as intended</translation>
+    </message>
+    <message>
+        <source>解析记录列表</source>
+        <translation>Records</translation>
+    </message>
+    <message>
+        <source>暂停或启用</source>
+        <translation>Pause or start</translation>
+    </message>
+    <message>
+        <source>暂停或启用勾选的记录</source>
+        <translation>Pauses or starts the checked records</translation>
     </message>
 </context>
 <context>
@@ -2118,8 +2390,56 @@
         <translation> Check live</translation>
     </message>
     <message>
-        <source>检查生效</source>
-        <translation>Check live</translation>
+        <source>操作</source>
+        <translation>Actions</translation>
+    </message>
+    <message>
+        <source>选择 %1</source>
+        <translation>Select %1</translation>
+    </message>
+    <message>
+        <source>编辑 %1</source>
+        <translation>Edit %1</translation>
+    </message>
+    <message>
+        <source>启用 %1</source>
+        <translation>Start %1</translation>
+    </message>
+    <message>
+        <source>暂停 %1</source>
+        <translation>Pause %1</translation>
+    </message>
+    <message>
+        <source>删除 %1</source>
+        <translation>Delete %1</translation>
+    </message>
+    <message>
+        <source>检查生效 %1</source>
+        <translation>Check whether %1 is live</translation>
+    </message>
+    <message>
+        <source>主机记录</source>
+        <translation>Host</translation>
+    </message>
+    <message>
+        <source>记录类型</source>
+        <translation>Record type</translation>
+    </message>
+    <message>
+        <source>记录值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>线路</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>MX 优先级</source>
+        <translation>MX priority</translation>
+    </message>
+    <message>
+        <source>TTL</source>
+        <translation>TTL</translation>
     </message>
 </context>
 <context>

@@ -25,6 +25,9 @@ MsgBox::MsgBox(QWidget *parent, const QString &title, const QString &content, in
     ui->label_title->setText(title.isEmpty() ? tr("提示") : title);
     // The content often carries the service's text: shown as text, whatever it holds.
     PlainText::setMessage(ui->label, content);
+    // A screen reader announces the box by its title and reads its text.
+    setAccessibleName(ui->label_title->text());
+    setAccessibleDescription(content);
 }
 
 MsgBox::~MsgBox()

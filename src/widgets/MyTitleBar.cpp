@@ -16,7 +16,22 @@ void MyTitleBar::mousePressEvent(QMouseEvent *event)
 
 void MyTitleBar::mouseMoveEvent(QMouseEvent *event)
 {
-    // Without mouse tracking, move events only arrive while a button is held.
-    window()->move(event->globalPos() - pressPos);
+    // Without mouse tracking, move events only arrive while a button is held. A
+    // maximised window stays where it is.
+    if (!window()->isMaximized())
+        window()->move(event->globalPos() - pressPos);
     QFrame::mouseMoveEvent(event);
+}
+
+void MyTitleBar::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // A window that can grow is maximised by a double click, and put back by another.
+    QWidget *top = window();
+    if (event->button() == Qt::LeftButton && top->minimumSize() != top->maximumSize()) {
+        if (top->isMaximized())
+            top->showNormal();
+        else
+            top->showMaximized();
+    }
+    QFrame::mouseDoubleClickEvent(event);
 }

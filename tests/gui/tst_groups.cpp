@@ -41,6 +41,7 @@ private slots:
     void emptyNewNameIsRefused();
     void addingSavesEditedRowsFirst();
     void saveSendsEveryRowAndCloses();
+    void enterSavesAndEscapeCloses();
     void deletingGroupLeavesItsDomainsUngrouped();
     void buttonBarPlacement_data();
     void buttonBarPlacement();
@@ -394,6 +395,45 @@ void TestGroups::saveSendsEveryRowAndCloses()
     for (const Group &group : qAsConst(g_user.groupList))
         sawZeroOrder = sawZeroOrder || group.displayOrder == 0;
     QVERIFY(sawZeroOrder);
+}
+
+// From the keyboard: Enter in a group's field saves (as "保存"), Enter in the new
+// group's name adds it, Esc closes the editor (asking only when something changed).
+void TestGroups::enterSavesAndEscapeCloses()
+{
+    QVERIFY(fx.start(QStringLiteral("demo")));
+    fx.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fx.window.data()));
+    const int renamedID = g_user.groupList.at(2).groupID;
+    QVERIFY(openEditor());
+    QList<EditorRow> rows = editorRows();
+    rows.at(2).name->setFocus();
+    QTest::keyClick(rows.at(2).name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(rows.at(2).name, QStringLiteral("staging"));
+    ModalBoxHelper box;
+    QTest::keyClick(rows.at(2).name, Qt::Key_Return);
+    QVERIFY(fx.waitForBuild());
+    QCOMPARE(box.count(), 0);
+    QTRY_VERIFY(!fx.ui()->widget_5->isVisible());
+    QCOMPARE(g_user.groupIDtoName(renamedID), QStringLiteral("staging"));
+
+    QVERIFY(openEditor());
+    rows = editorRows();
+    rows.last().name->setFocus();
+    QTest::keyClicks(rows.last().name, QStringLiteral("archive"));
+    QTest::keyClick(rows.last().name, Qt::Key_Enter);
+    QTRY_COMPARE(editorRows().size(), rows.size() + 1);
+    bool added = false;
+    for (const Group &group : qAsConst(g_user.groupList))
+        added = added || group.groupName == QLatin1String("archive");
+    QVERIFY(added);
+
+    // Nothing changed since: Esc closes without a question.
+    rows = editorRows();
+    rows.first().name->setFocus();
+    QTest::keyClick(rows.first().name, Qt::Key_Escape);
+    QTRY_VERIFY(!fx.ui()->widget_5->isVisible());
+    QCOMPARE(box.count(), 0);
 }
 
 void TestGroups::deletingGroupLeavesItsDomainsUngrouped()

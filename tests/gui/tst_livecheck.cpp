@@ -93,7 +93,7 @@ void TestLiveCheckPage::editedRecordReportedServed()
     row = fixture.rowOfValue(QStringLiteral("198.51.100.99"));
     QPushButton *check = fixture.actionButton(row, QStringLiteral(" 检查生效"));
     QVERIFY(check);
-    QCOMPARE(check->accessibleName(), QStringLiteral("检查生效"));
+    QCOMPARE(check->accessibleName(), QStringLiteral("检查生效 @ A 198.51.100.99"));
     check->click();
     QVERIFY(dialog());
     QVERIFY(dialog()->isVisible());

@@ -11,6 +11,7 @@
 #include "SimulatedTime.h"
 #include "TestSettings.h"
 #include "User.h"
+#include "tst_quietwindow.h"
 
 #include <QListView>
 #include <QMovie>
@@ -21,21 +22,6 @@
 #include <QtTest>
 
 namespace {
-
-// A main window that is shown without the initialisation that follows a sign-in
-// (that one talks to the service; the sign-in tests cover it).
-struct QuietWindow
-{
-    QuietWindow()
-    {
-        window.firstShowPending = false;
-        window.show();
-        exposed = QTest::qWaitForWindowExposed(&window);
-    }
-    MainWindow2 window;
-    bool exposed = false;
-    MainWindow2Form *ui() { return window.ui; }
-};
 
 const QString Red = QStringLiteral("border:2px solid #f00");
 const QString Hidden = QStringLiteral("(hidden)");
@@ -129,7 +115,7 @@ void TestMainWindow::constructionState()
 
     QCOMPARE(window.size(), QSize(900, 620));
     QCOMPARE(window.minimumSize(), QSize(900, 620));
-    QCOMPARE(window.maximumSize(), QSize(900, 620));
+    QCOMPARE(window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(window.windowTitle(), QStringLiteral("Zonary"));
 
@@ -253,7 +239,7 @@ void TestMainWindow::navigationSwitchesPagesExclusively()
 
     QCOMPARE(ui->stackedWidget->currentWidget()->objectName(), page);
     const QList<QAbstractButton *> navigation = ui->buttonGroup_nav->buttons();
-    QCOMPARE(navigation.size(), 6);
+    QCOMPARE(navigation.size(), 7);
     QVERIFY(ui->buttonGroup_nav->exclusive());
     for (QAbstractButton *b : navigation)
         QCOMPARE(b->isChecked(), b->objectName() == checkedButton);

@@ -192,6 +192,9 @@ void shootPages(MainWindow2 &window, Shooter &shooter)
 
 int main(int argc, char *argv[])
 {
+    // Pictures take their @2x copies; the scale is QT_SCALE_FACTOR's alone, not
+    // one worked out from the platform's screen (the offscreen one claims 100 dpi).
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
     setvbuf(stdout, nullptr, _IOLBF, 0);
     QTranslator qtCatalogue;

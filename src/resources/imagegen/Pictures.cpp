@@ -14,9 +14,14 @@ const QColor lightBlue(0x33, 0xaa, 0xff);
 const QColor darkBlue(0x00, 0x5f, 0xb0);
 const QColor idleGrey(0x7a, 0x86, 0x99);
 
+// Pixels per unit of the pictures being drawn: 1, or 2 for their @2x copies. A
+// picture is drawn in units; its canvas has that many pixels per unit.
+int pixelsPerUnit = 1;
+
 QImage canvas(int width, int height)
 {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    QImage image(width * pixelsPerUnit, height * pixelsPerUnit, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelsPerUnit);
     image.fill(Qt::transparent);
     return image;
 }
@@ -319,9 +324,9 @@ QImage infoIcon(const QColor &colour)
 
 QImage loginBackground()
 {
-    QImage image(900, 600, QImage::Format_ARGB32_Premultiplied);
+    QImage image = canvas(900, 600);
     Painter p(&image);
-    p.fillRect(image.rect(), QColor(0xf3, 0xf6, 0xfa));
+    p.fillRect(QRect(0, 0, 900, 600), QColor(0xf3, 0xf6, 0xfa));
 
     QLinearGradient band(0, 0, 900, 260);
     band.setColorAt(0, darkBlue);
@@ -377,7 +382,7 @@ QImage codePicture()
     const int modules = 25;
     const int scale = 6;
     const int margin = (160 - modules * scale) / 2;
-    QImage image(160, 160, QImage::Format_ARGB32_Premultiplied);
+    QImage image = canvas(160, 160);
     image.fill(Qt::white);
     QPainter p(&image);
     auto module
@@ -463,7 +468,9 @@ QList<QImage> spinnerFrames()
     return frames;
 }
 
-QList<Picture> stills()
+namespace {
+
+QList<Picture> drawStills()
 {
     const QString q = QStringLiteral("image3/a2/qietu/");
     return {
@@ -502,6 +509,16 @@ QList<Picture> stills()
         { q + "guanyu.png", infoIcon(idleGrey) },
         { q + "erweima.png", codePicture() },
     };
+}
+
+} // namespace
+
+QList<Picture> stills(int scale)
+{
+    pixelsPerUnit = scale;
+    const QList<Picture> pictures = drawStills();
+    pixelsPerUnit = 1;
+    return pictures;
 }
 
 } // namespace Pictures

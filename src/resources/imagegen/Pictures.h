@@ -14,7 +14,9 @@ struct Picture
     QImage image;
 };
 
-QList<Picture> stills();
+// The still pictures, drawn with scale pixels per unit (1, or 2 for the @2x
+// copies that high-density screens use).
+QList<Picture> stills(int scale = 1);
 
 // Frames of the busy animation (a ring of dots whose bright spot turns).
 QList<QImage> spinnerFrames();

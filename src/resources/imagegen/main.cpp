@@ -199,6 +199,15 @@ bool run(const QStringList &args)
             return false;
         entries.append({ picture.path, out.filePath(picture.path) });
     }
+    // The same pictures at twice the pixels, as "name@2x.png" beside each: Qt takes
+    // them on screens of more than one device pixel per pixel.
+    for (const Pictures::Picture &picture : Pictures::stills(2)) {
+        QString path = picture.path;
+        path.insert(path.lastIndexOf(QLatin1Char('.')), QStringLiteral("@2x"));
+        if (!writeImage(out.filePath(path), picture.image, "png"))
+            return false;
+        entries.append({ path, out.filePath(path) });
+    }
 
     for (int i = 3; i < args.size(); ++i) {
         const QString alias = args.at(i).section(QLatin1Char('='), 0, 0);
