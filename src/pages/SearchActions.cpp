@@ -25,13 +25,26 @@ namespace {
 
 constexpr int PausedState = 2;
 
-// What a call needs of the record's domain: its ID (and its name for whoever
-// records the call). Never the window's own list, which a wait may reload.
+// What a call needs of the record's domain: its ID, its name and the record as
+// the index read it (the state before, for the change journal). Never the
+// window's own list, which a wait may reload.
 Domain domainOf(const IndexedRecord &r)
 {
     Domain dm;
     dm.domainsID = r.domainID;
     dm.domains = r.domain;
+    Record record;
+    record.recordID = r.recordID;
+    record.domains = r.domain;
+    record.record = r.host;
+    record.type = r.type;
+    record.viewID = r.lineID;
+    record.viewName = r.line;
+    record.value = r.value;
+    record.TTL = r.ttl;
+    record.MX = r.mx;
+    record.state = r.state;
+    dm.records.append(record);
     return dm;
 }
 

@@ -4,6 +4,7 @@
 // page, filters narrow the matches, and the bulk actions on checked results (a
 // replacement with its preview over 300 records, deletion with its question,
 // pause, a new TTL) change exactly those records at the service.
+#include "ChangeJournal.h"
 #include "DomainListPage.h"
 #include "IdTable.h"
 #include "MainWindow2.h"
@@ -243,6 +244,11 @@ void TestSearch::replaceValueOnThreeHundredResults()
         QVERIFY(table->item(row, 0)->text().startsWith(QStringLiteral("www.find-")));
     }
     QCOMPARE(requests("/api/record/modify/"), edits);
+    // With the change journal on, as in the program.
+    QTemporaryDir journalFolder;
+    ChangeJournal journal;
+    QVERIFY(journal.open(journalFolder.filePath(QStringLiteral("journal.db"))));
+    User::setChangeSink(&journal);
     QTest::mouseClick(preview->findChild<QPushButton *>(QStringLiteral("applyReplace")), Qt::LeftButton);
 
     // A result line per record, and exactly those 300 changes sent.
@@ -254,6 +260,21 @@ void TestSearch::replaceValueOnThreeHundredResults()
     QVERIFY(okLines.first().endsWith(QStringLiteral(" → edge-cdn.example.net")));
     QVERIFY(fixture.ui()->textEdit_fail->toPlainText().trimmed().isEmpty());
     QCOMPARE(requests("/api/record/modify/"), edits + 300);
+    // Journaled as one run: each change with its value before and after, applied.
+    QCoreApplication::processEvents();
+    const QVector<JournalEntry> journaled = journal.entries(JournalFilter());
+    User::setChangeSink(nullptr);
+    QCOMPARE(journaled.size(), 300);
+    for (const JournalEntry &entry : journaled) {
+        QCOMPARE(entry.kind, QStringLiteral("record.modify"));
+        QCOMPARE(entry.runID, journaled.first().runID);
+        QCOMPARE(entry.outcome, ChangeOutcome::Applied);
+        QCOMPARE(entry.before.value(QStringLiteral("value")).toString(),
+                 QStringLiteral("old-cdn.example.net"));
+        QCOMPARE(entry.after.value(QStringLiteral("value")).toString(),
+                 QStringLiteral("edge-cdn.example.net"));
+    }
+    QVERIFY(!journaled.first().runID.isEmpty());
     const QList<Record> changed = onServer(QStringLiteral("find-00002.com"));
     QCOMPARE(std::count_if(changed.begin(), changed.end(),
                            [](const Record &r) { return r.value == QStringLiteral("edge-cdn.example.net"); }),
