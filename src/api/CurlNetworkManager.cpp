@@ -123,9 +123,10 @@ void CurlNetworkManager::closeIdleConnections()
 
 CurlNetworkManager::~CurlNetworkManager()
 {
-    // The replies still running are children of this manager and go with it;
-    // their transfers leave libcurl first.
-    const QSet<CurlReply *> left = running;
+    // The replies are children of this manager and go with it; those still
+    // holding a libcurl handle (running, held, or finished a moment ago) let it
+    // go first, while this manager is whole.
+    const QSet<CurlReply *> left = holding;
     for (CurlReply *reply : left)
         reply->detach();
     closeMulti();

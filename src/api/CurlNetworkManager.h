@@ -111,6 +111,9 @@ private:
     QTimer timer;
     QHash<curl_socket_t, Watch> watches;
     QSet<CurlReply *> running;
+    // Replies that hold a libcurl handle: running, held, or finished and letting
+    // theirs go at the next turn of the event loop.
+    QSet<CurlReply *> holding;
     // When the last transfer to each server (scheme, host and port) ended, on the
     // client's Clock.
     QHash<QString, qint64> idleSince;

@@ -133,8 +133,10 @@ void CurlReply::detach()
 {
     if (!easy)
         return;
-    if (manager)
+    if (manager) {
         manager->stop(this);
+        manager->holding.remove(this);
+    }
     curl_easy_cleanup(easy);
     easy = nullptr;
     curl_slist_free_all(headerList);
@@ -150,6 +152,7 @@ void CurlReply::configure(const QByteArray &method, const QNetworkRequest &reque
         + QString::number(
                  url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80));
     easy = curl_easy_init();
+    manager->holding.insert(this);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy, CURLOPT_SHARE, manager->share);
     curl_easy_setopt(easy, CURLOPT_URL, request.url().toEncoded().constData());
