@@ -2,9 +2,51 @@
 
 #include "Clock.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThread>
+
+namespace {
+
+std::function<void(bool)> &windowWaitHandler()
+{
+    static std::function<void(bool)> handler;
+    return handler;
+}
+
+// The waits under way on the application's thread, told to the handler as they
+// go from none to some and back.
+class WindowWait
+{
+public:
+    WindowWait()
+        : counted(QCoreApplication::instance()
+                  && QThread::currentThread() == QCoreApplication::instance()->thread())
+    {
+        if (counted && waits++ == 0 && windowWaitHandler())
+            windowWaitHandler()(true);
+    }
+    ~WindowWait()
+    {
+        if (counted && --waits == 0 && windowWaitHandler())
+            windowWaitHandler()(false);
+    }
+    WindowWait(const WindowWait &) = delete;
+    WindowWait &operator=(const WindowWait &) = delete;
+
+private:
+    static inline int waits = 0;
+    const bool counted;
+};
+
+} // namespace
+
+void NetworkWait::setWindowWaitHandler(std::function<void(bool waiting)> handler)
+{
+    windowWaitHandler() = std::move(handler);
+}
 
 NetworkWait::NetworkWait(int totalLimitMs, int idleLimitMs, qint64 maxBytes)
     : totalLimitMs(totalLimitMs)
@@ -23,6 +65,7 @@ int NetworkWait::wait(QNetworkReply *reply, qint64 sentAt) const
         return Finished;
 
     qint64 lastData = sentAt;
+    const WindowWait windowWait;
 
     QEventLoop loop;
     // The watchdog sleeps until the first moment at which a limit can be

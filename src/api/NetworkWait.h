@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <functional>
 
 class QNetworkReply;
 
@@ -30,6 +31,12 @@ public:
     // time), when the request left; without it, from now.
     int wait(QNetworkReply *reply) const;
     int wait(QNetworkReply *reply, qint64 sentAt) const;
+
+    // Told, on the application's thread, when its waits begin (true: the first
+    // of them) and end (false: the last of them), so that work in the
+    // background can give way to the window's calls. Waits on other threads
+    // do not count. An empty function for none.
+    static void setWindowWaitHandler(std::function<void(bool waiting)> handler);
 
 private:
     int totalLimitMs;

@@ -328,9 +328,19 @@ void SearchIndex::setPaused(bool on)
     emit progressChanged();
 }
 
+void SearchIndex::setYielding(bool on)
+{
+    if (yielding == on)
+        return;
+    yielding = on;
+    shared->yielding = on;
+    wakeNeeded = wakeNeeded || !on;
+    pump();
+}
+
 void SearchIndex::pump()
 {
-    if (!running || !ready || paused)
+    if (!running || !ready || paused || yielding)
         return;
     // The domain list goes first: it says what to read.
     // It waits on the first worker behind the reads handed to it.
@@ -370,7 +380,7 @@ void SearchIndex::wakeReaders()
                 Domain dm;
                 {
                     QMutexLocker lock(&queue->mutex);
-                    if (queue->paused || queue->domains.empty()
+                    if (queue->paused || queue->yielding || queue->domains.empty()
                         || QThread::currentThread()->isInterruptionRequested())
                         return;
                     dm = std::move(queue->domains.front());

@@ -75,6 +75,9 @@ public:
     // ---- filling
     void setPaused(bool paused);
     bool isPaused() const { return paused; }
+    // While the window waits for the service, the readers start no new read:
+    // the window's calls go first at the service. Apart from the pause above.
+    void setYielding(bool yielding);
     // Reads the domain list again, then the domains that need it.
     void checkDomains();
     // Reads every domain again.
@@ -177,6 +180,7 @@ private:
         QMutex mutex;
         std::deque<Domain> domains;
         std::atomic<bool> paused { false };
+        std::atomic<bool> yielding { false };
     };
     std::shared_ptr<SharedQueue> shared = std::make_shared<SharedQueue>();
     // Domains waiting or being read.
@@ -197,6 +201,7 @@ private:
     // Each start() is a session; what readers of an earlier one hand back is dropped.
     int session = 0;
     bool paused = false;
+    bool yielding = false;
     bool rebuilt = false;
     qint64 maxAgeSecs = DefaultMaxAgeSecs;
     QDateTime lastUpdate;

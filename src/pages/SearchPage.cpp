@@ -1,10 +1,12 @@
 #include "SearchPage.h"
 
+#include "Clock.h"
 #include "Deployment.h"
 #include "DomainListPage.h"
 #include "EntityRef.h"
 #include "IdTable.h"
 #include "MainWindow2Form.h"
+#include "NetworkWait.h"
 #include "PageHost.h"
 #include "RecordListPage.h"
 #include "SearchIndex.h"
@@ -77,9 +79,28 @@ SearchPage::SearchPage(PageHost *host, MainWindow2Form *ui)
     connect(searchIndex.get(), &SearchIndex::found, this, &SearchPage::addResults);
     connect(searchIndex.get(), &SearchIndex::searchFinished, this, &SearchPage::finishSearch);
     showProgress();
+
+    // The index gives way while the window waits for the service, and for a
+    // moment after, so that the window's calls go first and a run of them is not
+    // interleaved with the index's reads.
+    resumeIndex = new ClockTimer(this);
+    resumeIndex->setSingleShot(true);
+    resumeIndex->setInterval(IndexResumeMs);
+    connect(resumeIndex, &ClockTimer::timeout, this, [this]() { searchIndex->setYielding(false); });
+    NetworkWait::setWindowWaitHandler([this](bool waiting) {
+        if (!waiting) {
+            resumeIndex->start();
+            return;
+        }
+        resumeIndex->stop();
+        searchIndex->setYielding(true);
+    });
 }
 
-SearchPage::~SearchPage() = default;
+SearchPage::~SearchPage()
+{
+    NetworkWait::setWindowWaitHandler({});
+}
 
 void SearchPage::buildPage()
 {

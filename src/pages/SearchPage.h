@@ -9,6 +9,7 @@
 #include <QVector>
 #include <memory>
 
+class ClockTimer;
 class IdTable;
 class QCheckBox;
 class QComboBox;
@@ -88,6 +89,9 @@ public:
     void previewReplace();
 
 private:
+    // How long after the window's last wait the index reads again.
+    static constexpr int IndexResumeMs = 300;
+    ClockTimer *resumeIndex = nullptr;
     void buildPage();
     void showProgress();
     void refillFilters();

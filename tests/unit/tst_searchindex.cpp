@@ -31,6 +31,7 @@ private slots:
     void resultsComeInBatches();
     void clientChangeIsFoundAtOnce();
     void changeBehindTheBack();
+    void yieldingHoldsNewReads();
     void pauseHoldsTheReaders();
     void survivesRestart();
     void damagedFileIsRebuilt_data();
@@ -283,6 +284,22 @@ void SearchIndexTest::changeBehindTheBack()
     QTRY_VERIFY_WITH_TIMEOUT(!index->isBusy(), FillTimeoutMs);
     QCOMPARE(recordListRequests(), beforeAged + DomainCount);
     index->setMaxAge(SearchIndex::DefaultMaxAgeSecs);
+}
+
+void SearchIndexTest::yieldingHoldsNewReads()
+{
+    // While the window waits for the service, no new read starts; after, the
+    // reading goes on from where it was.
+    const int requests = recordListRequests();
+    index->setYielding(true);
+    index->refreshAll();
+    QTest::qWait(300);
+    QVERIFY(index->isBusy());
+    QCOMPARE(recordListRequests(), requests);
+    index->setYielding(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!index->isBusy(), FillTimeoutMs);
+    QVERIFY(index->isComplete());
+    QCOMPARE(recordListRequests(), requests + DomainCount);
 }
 
 void SearchIndexTest::pauseHoldsTheReaders()

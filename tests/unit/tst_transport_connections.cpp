@@ -4,13 +4,16 @@
 #include "ApiFixture.h"
 #include "CurlNetworkManager.h"
 #include "ModalBoxHelper.h"
+#include "NetworkWait.h"
 #include "ScriptedServer.h"
 #include "SimulatedTime.h"
 #include "User.h"
 
 #include <QNetworkReply>
 #include <QTcpSocket>
+#include <QThread>
 #include <QtTest>
+#include <atomic>
 
 namespace {
 
@@ -53,6 +56,7 @@ private slots:
     void bytesBeyondTheAnswerAreNotTheNextAnswer();
     void connectionIdleTooLongIsNotReused();
     void heldRequestGoesOnlyWhenReleased();
+    void windowWaitsAreTold();
 
 private:
     ScriptedServer server;
@@ -362,6 +366,36 @@ void TransportConnectionsTest::heldRequestGoesOnlyWhenReleased()
     QVERIFY(!CurlNetworkManager::release(plain));
     QTRY_VERIFY(plain->isFinished());
     delete plain;
+}
+
+// The window's waits are told as they begin and end (the search index gives way
+// meanwhile); waits on other threads are not.
+void TransportConnectionsTest::windowWaitsAreTold()
+{
+    server.setDefaultReply(kept());
+    QList<bool> told;
+    NetworkWait::setWindowWaitHandler([&told](bool waiting) { told << waiting; });
+    QVERIFY(call(readPath));
+    QVERIFY(call(changePath));
+    QCOMPARE(told, (QList<bool> { true, false, true, false }));
+
+    told.clear();
+    QThread thread;
+    thread.start();
+    QObject worker;
+    worker.moveToThread(&thread);
+    std::atomic<bool> done { false };
+    QMetaObject::invokeMethod(&worker, [this, &done]() {
+        CurlNetworkManager own;
+        QScopedPointer<QNetworkReply> reply(own.get(QNetworkRequest(server.url())));
+        NetworkWait().wait(reply.data());
+        done = true;
+    });
+    QTRY_VERIFY(done);
+    thread.quit();
+    thread.wait();
+    NetworkWait::setWindowWaitHandler({});
+    QVERIFY(told.isEmpty());
 }
 
 QTEST_MAIN(TransportConnectionsTest)
