@@ -52,20 +52,7 @@ bool SearchReader::readRecords(const Domain &domain, QVector<IndexedRecord> &rec
     }
     records.clear();
     records.reserve(all.size());
-    for (const Record &r : qAsConst(all)) {
-        IndexedRecord out;
-        out.recordID = r.recordID;
-        out.domainID = domain.domainsID;
-        out.domain = domain.domains;
-        out.host = r.record;
-        out.type = r.type;
-        out.lineID = r.viewID;
-        out.line = r.viewName;
-        out.value = r.value;
-        out.ttl = r.TTL;
-        out.mx = r.MX;
-        out.state = r.state;
-        records.append(out);
-    }
+    for (const Record &r : qAsConst(all))
+        records.append(IndexedRecord::from(r, domain.domainsID, domain.domains));
     return true;
 }

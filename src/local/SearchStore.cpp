@@ -7,6 +7,39 @@
 #include <QRegularExpression>
 #include <sqlite3.h>
 
+IndexedRecord IndexedRecord::from(const Record &r, int domainID, const QString &domain)
+{
+    IndexedRecord out;
+    out.recordID = r.recordID;
+    out.domainID = domainID;
+    out.domain = domain;
+    out.host = r.record;
+    out.type = r.type;
+    out.lineID = r.viewID;
+    out.line = r.viewName;
+    out.value = r.value;
+    out.ttl = r.TTL;
+    out.mx = r.MX;
+    out.state = r.state;
+    return out;
+}
+
+Record IndexedRecord::toRecord() const
+{
+    Record r;
+    r.recordID = recordID;
+    r.domains = domain;
+    r.record = host;
+    r.type = type;
+    r.viewID = lineID;
+    r.viewName = line;
+    r.value = value;
+    r.TTL = ttl;
+    r.MX = mx;
+    r.state = state;
+    return r;
+}
+
 namespace {
 
 const char *const Schema = R"sql(

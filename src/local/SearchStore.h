@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Record.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -25,6 +27,10 @@ struct IndexedRecord
     int ttl = 0;
     int mx = 0;
     int state = 0;
+
+    // A record of the domain as the service lists it, and back.
+    static IndexedRecord from(const Record &record, int domainID, const QString &domain);
+    Record toRecord() const;
 };
 
 // One domain of the account as the index knows it: its record count from the

@@ -33,18 +33,7 @@ Domain domainOf(const IndexedRecord &r)
     Domain dm;
     dm.domainsID = r.domainID;
     dm.domains = r.domain;
-    Record record;
-    record.recordID = r.recordID;
-    record.domains = r.domain;
-    record.record = r.host;
-    record.type = r.type;
-    record.viewID = r.lineID;
-    record.viewName = r.line;
-    record.value = r.value;
-    record.TTL = r.ttl;
-    record.MX = r.mx;
-    record.state = r.state;
-    dm.records.append(record);
+    dm.records.append(r.toRecord());
     return dm;
 }
 
