@@ -94,25 +94,24 @@ zonary_wait_demo_tls "$log" || fail "the sandbox reported no TLS port and CA"
 port=$ZONARY_SANDBOX_PORT
 base="http://127.0.0.1:$port"
 
-# ---- an X server
-zonary_start_xvfb "$work" || fail "Xvfb did not start"
-pids+=("$ZONARY_XVFB_PID")
-export DISPLAY="$ZONARY_XVFB_DISPLAY"
-
-# ---- the client, with scripts/run's environment and nothing of the user's
-(
-    zonary_export_demo_client_env "$port" "$ZONARY_DEMO_TLS_CA"
-    export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-    export XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
-    # In the sanitizer build: the address sanitizer's strndup check reads one byte
-    # past the X server's atom names, which libxkbcommon copies with strndup from
-    # buffers that are not NUL-terminated (a false report inside the X platform
-    # plug-in, before any of our code runs). Only that check is left out.
-    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_strndup=0"
-    exec "$client"
-) >"$work/client.log" 2>&1 &
-client_pid=$!
-pids+=("$client_pid")
+# ---- an X server and the client, with scripts/run's environment and nothing of
+# the user's. A client that cannot connect to the X server (seen once under a
+# parallel test run, with a server that had accepted xwininfo) gets a fresh
+# server, up to three times.
+start_client() {
+    (
+        zonary_export_demo_client_env "$port" "$ZONARY_DEMO_TLS_CA"
+        export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+        export XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
+        # In the sanitizer build: the address sanitizer's strndup check reads one byte
+        # past the X server's atom names, which libxkbcommon copies with strndup from
+        # buffers that are not NUL-terminated (a false report inside the X platform
+        # plug-in, before any of our code runs). Only that check is left out.
+        export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_strndup=0"
+        exec "$client"
+    ) >"$work/client.log" 2>&1 &
+    client_pid=$!
+}
 
 # Top-level windows named "Zonary" that are shown, as "id widthxheight+x+y".
 shown_windows() {
@@ -124,13 +123,30 @@ shown_windows() {
 }
 
 login=""
-for _ in $(seq 1 300); do
-    # The login window is 900 x 600.
-    login=$(shown_windows | sed -n 's/^\(0x[0-9a-f]*\) 900x600+.*/\1/p' | head -n 1)
+for display_attempt in 1 2 3; do
+    zonary_start_xvfb "$work" || fail "Xvfb did not start"
+    pids+=("$ZONARY_XVFB_PID")
+    export DISPLAY="$ZONARY_XVFB_DISPLAY"
+    start_client
+    pids+=("$client_pid")
+    for _ in $(seq 1 300); do
+        # The login window is 900 x 600.
+        login=$(shown_windows | sed -n 's/^\(0x[0-9a-f]*\) 900x600+.*/\1/p' | head -n 1)
+        [ -n "$login" ] && break
+        kill -0 "$client_pid" 2>/dev/null || break
+        sleep 0.1
+    done
     [ -n "$login" ] && break
-    kill -0 "$client_pid" 2>/dev/null || fail "the client ended before showing its login window"
-    sleep 0.1
+    if kill -0 "$client_pid" 2>/dev/null || ! grep -q 'could not connect to display' "$work/client.log"; then
+        break
+    fi
+    echo "the client could not connect to the X server $DISPLAY (attempt $display_attempt)" >&2
+    kill "$ZONARY_XVFB_PID" 2>/dev/null || true
+    wait "$ZONARY_XVFB_PID" 2>/dev/null || true
 done
+if [ -z "$login" ] && ! kill -0 "$client_pid" 2>/dev/null; then
+    fail "the client ended before showing its login window"
+fi
 [ -n "$login" ] || fail "no login window appeared"
 await_log 'GET / 200' "the client's early request at start-up did not reach the sandbox"
 
