@@ -39,6 +39,7 @@ struct FaultRelay::Pair
     Fault fault = Fault::None;
     bool awaitingAnswer = false;
     bool stalled = false;
+    int exchange = -1; // the index of the exchange under way
 };
 
 FaultRelay::FaultRelay(quint16 servicePort, QObject *parent)
@@ -171,6 +172,7 @@ void FaultRelay::handleRequest(Pair *pair, const QByteArray &request, const QByt
     exchange.fault = m_plan ? m_plan(m_exchanges.size(), exchange.path) : Fault::None;
     exchange.forwarded = exchange.fault != Fault::CutBeforeRequest;
     m_exchanges.append(exchange);
+    pair->exchange = m_exchanges.size() - 1;
 
     pair->fault = exchange.fault;
     if (pair->fault == Fault::CutBeforeRequest) {
@@ -203,6 +205,8 @@ void FaultRelay::answerComplete(Pair *pair)
 {
     const QByteArray answer = std::exchange(pair->answer, QByteArray());
     pair->awaitingAnswer = false;
+    if (pair->exchange >= 0 && pair->exchange < m_exchanges.size())
+        m_exchanges[pair->exchange].answered = true;
     if (!pair->client)
         return;
     switch (pair->fault) {

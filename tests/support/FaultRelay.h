@@ -49,6 +49,7 @@ public:
         QByteArray body;
         Fault fault = Fault::None;
         bool forwarded = false; // the service received it
+        bool answered = false; // the service's whole answer reached the relay
     };
 
     FaultRelay(quint16 servicePort, QObject *parent = nullptr);

@@ -144,7 +144,10 @@ bool JournalTest::callThroughRelay(const std::function<bool()> &call, bool stall
     const int before = relay->exchanges().size();
     QTimer kick;
     connect(&kick, &QTimer::timeout, this, [&] {
-        if (relay->exchanges().size() <= before || Clock::pendingTimers() == 0)
+        // Once the service has carried the change out and answered (the relay
+        // holds the answer back): a read after the call then sees what it did.
+        if (relay->exchanges().size() <= before || !relay->exchanges().at(before).answered
+            || Clock::pendingTimers() == 0)
             return;
         kick.stop();
         Clock::advance(8001);
