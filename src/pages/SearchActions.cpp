@@ -57,35 +57,46 @@ void SearchPage::report(const QStringList &okList, const QStringList &failList)
     host->domainListPage()->showResultLists(okList, failList);
 }
 
-void SearchPage::pauseOrStartChecked(bool pause)
+void SearchPage::runOnResults(const QList<IndexedRecord> &records, const RecordCall &call)
 {
-    const QList<IndexedRecord> captured = capturedResults();
-    if (captured.isEmpty())
-        return;
     const BulkAction bulk(this);
     if (!bulk.started())
         return;
     QStringList okList;
     QStringList failList;
     QSet<int> touched;
-    for (const IndexedRecord &r : captured) {
+    for (const IndexedRecord &r : records) {
         Domain dm = domainOf(r);
-        const bool ok = pause ? g_user.pauseRecord(&dm, r.recordID) : g_user.startRecord(&dm, r.recordID);
+        // A domain a change was sent for is read again when next shown,
+        // whatever its answer (a change in doubt may have been carried out).
         touched.insert(r.domainID);
-        if (!ok) {
+        const QString done = call(dm, r);
+        if (done.isNull()) {
             failList.append(describe(r) + QLatin1Char(':') + ResultList::failureText());
             continue;
         }
-        okList.append(describe(r));
-        if (auto it = results.find(r.recordID); it != results.end()) {
-            it->state = pause ? PausedState : 0;
+        okList.append(describe(r) + done);
+        if (results.contains(r.recordID))
             updateRow(r.recordID);
-        }
     }
     for (int domainID : qAsConst(touched))
         if (Domain *live = EntityRef::toDomain(domainID).domain())
             live->recordsStale = true;
     report(okList, failList);
+}
+
+void SearchPage::pauseOrStartChecked(bool pause)
+{
+    const QList<IndexedRecord> captured = capturedResults();
+    if (captured.isEmpty())
+        return;
+    runOnResults(captured, [this, pause](Domain &dm, const IndexedRecord &r) {
+        if (!(pause ? g_user.pauseRecord(&dm, r.recordID) : g_user.startRecord(&dm, r.recordID)))
+            return QString();
+        if (auto it = results.find(r.recordID); it != results.end())
+            it->state = pause ? PausedState : 0;
+        return QStringLiteral("");
+    });
 }
 
 void SearchPage::deleteChecked()
@@ -95,27 +106,13 @@ void SearchPage::deleteChecked()
         return;
     if (g_user.msgbox(tr("确定要删除选中的 %1 条记录吗？").arg(captured.size()), tr("是否删除"), 2) != 1)
         return;
-    const BulkAction bulk(this);
-    if (!bulk.started())
-        return;
-    QStringList okList;
-    QStringList failList;
-    QSet<int> touched;
-    for (const IndexedRecord &r : captured) {
-        Domain dm = domainOf(r);
-        touched.insert(r.domainID);
-        if (!g_user.delRecord(&dm, r.recordID)) {
-            failList.append(describe(r) + QLatin1Char(':') + ResultList::failureText());
-            continue;
-        }
-        okList.append(describe(r));
+    runOnResults(captured, [this](Domain &dm, const IndexedRecord &r) {
+        if (!g_user.delRecord(&dm, r.recordID))
+            return QString();
         results.remove(r.recordID);
         rows->removeRow(rows->rowOf(r.recordID));
-    }
-    for (int domainID : qAsConst(touched))
-        if (Domain *live = EntityRef::toDomain(domainID).domain())
-            live->recordsStale = true;
-    report(okList, failList);
+        return QStringLiteral("");
+    });
 }
 
 void SearchPage::changeTtlOfChecked()
@@ -129,26 +126,13 @@ void SearchPage::changeTtlOfChecked()
     const QList<IndexedRecord> captured = capturedResults();
     if (captured.isEmpty())
         return;
-    const BulkAction bulk(this);
-    if (!bulk.started())
-        return;
-    QStringList okList;
-    QStringList failList;
-    for (const IndexedRecord &r : captured) {
-        Domain dm = domainOf(r);
-        if (!g_user.editRecord(&dm, r.recordID, QString(), QString(), QString(), QString::number(ttl))) {
-            failList.append(describe(r) + QLatin1Char(':') + ResultList::failureText());
-            continue;
-        }
-        okList.append(describe(r) + QStringLiteral(" TTL %1 → %2").arg(r.ttl).arg(ttl));
-        if (auto it = results.find(r.recordID); it != results.end()) {
+    runOnResults(captured, [this, ttl](Domain &dm, const IndexedRecord &r) {
+        if (!g_user.editRecord(&dm, r.recordID, QString(), QString(), QString(), QString::number(ttl)))
+            return QString();
+        if (auto it = results.find(r.recordID); it != results.end())
             it->ttl = ttl;
-            updateRow(r.recordID);
-        }
-        if (Domain *live = EntityRef::toDomain(r.domainID).domain())
-            live->recordsStale = true;
-    }
-    report(okList, failList);
+        return QStringLiteral(" TTL %1 → %2").arg(r.ttl).arg(ttl);
+    });
 }
 
 void SearchPage::changeLineOfChecked()
@@ -162,28 +146,16 @@ void SearchPage::changeLineOfChecked()
     const QList<IndexedRecord> captured = capturedResults();
     if (captured.isEmpty())
         return;
-    const BulkAction bulk(this);
-    if (!bulk.started())
-        return;
-    QStringList okList;
-    QStringList failList;
-    for (const IndexedRecord &r : captured) {
-        Domain dm = domainOf(r);
+    runOnResults(captured, [this, lineID, lineName](Domain &dm, const IndexedRecord &r) {
         if (!g_user.editRecord(&dm, r.recordID, QString(), QString(), QString(), QString(), QString(),
-                               QString::number(lineID))) {
-            failList.append(describe(r) + QLatin1Char(':') + ResultList::failureText());
-            continue;
-        }
-        okList.append(describe(r) + QStringLiteral(" ") + r.line + QStringLiteral(" → ") + lineName);
+                               QString::number(lineID)))
+            return QString();
         if (auto it = results.find(r.recordID); it != results.end()) {
             it->lineID = lineID;
             it->line = lineName;
-            updateRow(r.recordID);
         }
-        if (Domain *live = EntityRef::toDomain(r.domainID).domain())
-            live->recordsStale = true;
-    }
-    report(okList, failList);
+        return QStringLiteral(" ") + r.line + QStringLiteral(" → ") + lineName;
+    });
 }
 
 void SearchPage::previewReplace()
@@ -260,29 +232,22 @@ void SearchPage::previewReplace()
 
 void SearchPage::runReplace(const QList<Change> &changes)
 {
-    const BulkAction bulk(this);
-    if (!bulk.started())
-        return;
-    QStringList okList;
-    QStringList failList;
+    // It acts on what the preview showed, of the results still there.
+    QList<IndexedRecord> records;
+    QHash<int, QString> after;
     for (const Change &change : changes) {
         const auto it = results.constFind(change.recordID);
         if (it == results.constEnd())
             continue;
-        const IndexedRecord r = *it;
-        Domain dm = domainOf(r);
-        const QString line = describe(r);
-        if (!g_user.editRecord(&dm, r.recordID, QString(), QString(), change.after)) {
-            failList.append(line + QLatin1Char(':') + ResultList::failureText());
-            continue;
-        }
-        okList.append(line + QStringLiteral(" → ") + change.after);
-        if (auto live = results.find(r.recordID); live != results.end()) {
-            live->value = change.after;
-            updateRow(r.recordID);
-        }
-        if (Domain *loaded = EntityRef::toDomain(r.domainID).domain())
-            loaded->recordsStale = true;
+        records.append(*it);
+        after.insert(change.recordID, change.after);
     }
-    report(okList, failList);
+    runOnResults(records, [this, after](Domain &dm, const IndexedRecord &r) {
+        const QString value = after.value(r.recordID);
+        if (!g_user.editRecord(&dm, r.recordID, QString(), QString(), value))
+            return QString();
+        if (auto it = results.find(r.recordID); it != results.end())
+            it->value = value;
+        return QStringLiteral(" → ") + value;
+    });
 }

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 class ClockTimer;
@@ -111,6 +112,11 @@ private:
     // none are checked or another bulk action runs.
     QList<IndexedRecord> capturedResults();
     void report(const QStringList &okList, const QStringList &failList);
+    // Sends one record call for each record as one bulk action, with a result
+    // line each: `call` returns what its success line adds after the record, or
+    // a null string when the call failed.
+    using RecordCall = std::function<QString(Domain &dm, const IndexedRecord &record)>;
+    void runOnResults(const QList<IndexedRecord> &records, const RecordCall &call);
     static QString describe(const IndexedRecord &r);
 
     Controls c;
