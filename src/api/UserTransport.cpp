@@ -211,6 +211,12 @@ bool User::receiveBody(SentCall call, QByteArray &body)
         return failTransport(QCoreApplication::translate("User", timeoutText));
     if (waitResult == NetworkWait::TooLarge)
         return failTransport(QCoreApplication::translate("User", tooLargeText));
+    if (waitResult == NetworkWait::Interrupted) {
+        // The program or this thread is ending: nobody is left to be told, and a
+        // change's entry stays in doubt until a later read settles it.
+        lastError = QCoreApplication::translate("User", waitErrorText).arg(waitResult);
+        return false;
+    }
     if (waitResult != NetworkWait::Finished)
         return failTransport(QCoreApplication::translate("User", waitErrorText).arg(waitResult));
     if (reply->error() != QNetworkReply::NoError) {
