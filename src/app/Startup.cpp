@@ -60,6 +60,12 @@ void Startup::chooseApplicationFont(const std::function<bool(const QFont &)> &is
     }
 }
 
+void Startup::drawWithoutOpenGl()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+}
+
 void Startup::enableHighDpi()
 {
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
