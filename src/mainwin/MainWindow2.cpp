@@ -135,6 +135,19 @@ void MainWindow2::setUpNavigation()
     std::sort(buttons.begin(), buttons.end(),
               [](const QAbstractButton *a, const QAbstractButton *b) { return a->y() < b->y(); });
     NavigationButtons::setUp(buttons);
+
+    // Each page is read with the name of the button that shows it.
+    const QPair<QAbstractButton *, const char *> pages[] = {
+        { ui->commandLinkButton, "page_domain" },          { ui->commandLinkButton_2, "page_bat3" },
+        { ui->commandLinkButton_6, "page_news" },          { ui->commandLinkButton_search, "page_search" },
+        { ui->commandLinkButton_history, "page_history" }, { ui->commandLinkButton_opt, "page_accOpt" },
+        { ui->commandLinkButton_help, "page_help" },
+    };
+    for (const auto &page : pages) {
+        auto *widget = findChild<QWidget *>(QLatin1String(page.second));
+        if (widget && widget->accessibleName().isEmpty())
+            widget->setAccessibleName(page.first->text().trimmed());
+    }
 }
 
 void MainWindow2::createOverlays()

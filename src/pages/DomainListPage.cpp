@@ -14,6 +14,7 @@
 #include "PageHost.h"
 #include "PlainText.h"
 #include "RecordListPage.h"
+#include "TableAccessible.h"
 #include "TableKeyboard.h"
 #include "User.h"
 
@@ -124,6 +125,7 @@ QPushButton *createCellWidget(QWidget *viewport, const QMargins &margins)
     auto *layout = new QHBoxLayout(cell);
     layout->setContentsMargins(margins);
     layout->setAlignment(Qt::AlignLeft);
+    TableAccessible::setCellContainer(cell);
     return cell;
 }
 

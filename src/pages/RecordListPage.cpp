@@ -18,6 +18,7 @@
 #include "PageHost.h"
 #include "PlainText.h"
 #include "RecordTable.h"
+#include "TableAccessible.h"
 #include "TableKeyboard.h"
 #include "User.h"
 
@@ -597,6 +598,7 @@ void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm)
     trackNameButton(hostButton);
     hostLayout->addWidget(check);
     hostLayout->addWidget(hostButton);
+    TableAccessible::setCellContainer(hostCell);
 
     auto *typeButton = cellButton(typeText, TransparentStyle);
     // The whole value is in the editing row; the cell shows at most a few
@@ -634,6 +636,7 @@ void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm)
     actionLayout->addWidget(pauseButton, 0, Qt::AlignLeft);
     actionLayout->addWidget(deleteButton, 0, Qt::AlignLeft);
     actionLayout->addWidget(liveButton, 0, Qt::AlignLeft);
+    TableAccessible::setCellContainer(actions);
 
     hostCell->setProperty(RecordProperty, QVariant::fromValue(rec));
     hostCell->setProperty(HostButtonProperty, QVariant::fromValue(asObject(hostButton)));
@@ -714,6 +717,7 @@ RecordTable::Editor RecordListPage::buildEditorWidgets(int row)
     editor.cancel->setFixedSize(EditButtonSize);
     layout->addWidget(editor.save);
     layout->addWidget(editor.cancel);
+    TableAccessible::setCellContainer(buttons);
 
     // The cells of the editing row are read as the fields they hold.
     for (int column = 0; column < ColumnCount; ++column) {
