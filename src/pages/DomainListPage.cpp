@@ -125,7 +125,6 @@ QPushButton *createCellWidget(QWidget *viewport, const QMargins &margins)
     auto *layout = new QHBoxLayout(cell);
     layout->setContentsMargins(margins);
     layout->setAlignment(Qt::AlignLeft);
-    TableAccessible::setCellContainer(cell);
     return cell;
 }
 
@@ -361,6 +360,8 @@ DomainListPage::RowCells DomainListPage::createRowCells()
         static_cast<QHBoxLayout *>(cells.stateCell->layout())->addWidget(button, 0, Qt::AlignLeft);
     TableKeyboard::keepFocusOnTable(cells.nameCell);
     TableKeyboard::keepFocusOnTable(cells.stateCell);
+    TableAccessible::markCellWidget(cells.nameCell);
+    TableAccessible::markCellWidget(cells.stateCell);
     return cells;
 }
 

@@ -598,7 +598,7 @@ void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm)
     trackNameButton(hostButton);
     hostLayout->addWidget(check);
     hostLayout->addWidget(hostButton);
-    TableAccessible::setCellContainer(hostCell);
+    TableAccessible::markCellWidget(hostCell);
 
     auto *typeButton = cellButton(typeText, TransparentStyle);
     // The whole value is in the editing row; the cell shows at most a few
@@ -618,6 +618,8 @@ void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm)
     for (int column = Host; column <= Ttl; ++column) {
         cellButtons[column]->setAccessibleName(cellTexts[column]);
         cellButtons[column]->setAccessibleDescription(tr("编辑 %1").arg(rowName));
+        if (column != Host)
+            TableAccessible::markCellWidget(cellButtons[column]);
     }
 
     auto *actions = new QWidget;
@@ -636,7 +638,7 @@ void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm)
     actionLayout->addWidget(pauseButton, 0, Qt::AlignLeft);
     actionLayout->addWidget(deleteButton, 0, Qt::AlignLeft);
     actionLayout->addWidget(liveButton, 0, Qt::AlignLeft);
-    TableAccessible::setCellContainer(actions);
+    TableAccessible::markCellWidget(actions);
 
     hostCell->setProperty(RecordProperty, QVariant::fromValue(rec));
     hostCell->setProperty(HostButtonProperty, QVariant::fromValue(asObject(hostButton)));
@@ -717,7 +719,7 @@ RecordTable::Editor RecordListPage::buildEditorWidgets(int row)
     editor.cancel->setFixedSize(EditButtonSize);
     layout->addWidget(editor.save);
     layout->addWidget(editor.cancel);
-    TableAccessible::setCellContainer(buttons);
+    TableAccessible::markCellWidget(buttons);
 
     // The cells of the editing row are read as the fields they hold.
     for (int column = 0; column < ColumnCount; ++column) {

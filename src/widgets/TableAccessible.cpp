@@ -1,5 +1,6 @@
 #include "TableAccessible.h"
 
+#include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QHash>
@@ -10,7 +11,9 @@
 namespace {
 
 const char *const KeyColumnProperty = "zonaryAccessibleKeyColumn";
-const char *const ContainerProperty = "zonaryAccessibleCellContainer";
+const char *const CellWidgetProperty = "zonaryAccessibleCellWidget";
+const char *const GroupKind = "group";
+const char *const ButtonKind = "button";
 
 class TableInterface;
 
@@ -487,7 +490,7 @@ QList<QAccessibleInterface *> Cell::columnHeaderCells() const
 QList<QAccessibleInterface *> Cell::rowHeaderCells() const
 {
     TableInterface *owner = isValid() ? tableInterfaceOf(view) : nullptr;
-    if (!owner || owner->keyColumn() == column)
+    if (!owner)
         return {};
     QAccessibleInterface *key = owner->cellAt(row, owner->keyColumn());
     return key ? QList<QAccessibleInterface *> { key } : QList<QAccessibleInterface *> {};
@@ -498,36 +501,96 @@ TableInterface *tableInterfaceOf(QTableWidget *table)
     return dynamic_cast<TableInterface *>(QAccessible::queryAccessibleInterface(table));
 }
 
+// The cell that holds a cell widget, or null.
+QAccessibleInterface *cellOf(QWidget *widget)
+{
+    QWidget *viewport = widget->parentWidget();
+    auto *table = viewport ? qobject_cast<QTableWidget *>(viewport->parentWidget()) : nullptr;
+    TableInterface *owner = table ? tableInterfaceOf(table) : nullptr;
+    if (!owner)
+        return nullptr;
+    // Where the widget is laid out first; a row out of view is searched for.
+    const QModelIndex at = table->indexAt(widget->geometry().center());
+    if (at.isValid() && table->cellWidget(at.row(), at.column()) == widget)
+        return owner->cellAt(at.row(), at.column());
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            if (table->cellWidget(row, column) == widget)
+                return owner->cellAt(row, column);
+        }
+    }
+    return nullptr;
+}
+
 // A cell widget that only groups a row's controls: a part of its cell.
-class ContainerInterface : public QAccessibleWidget
+class GroupInterface : public QAccessibleWidget
 {
 public:
-    explicit ContainerInterface(QWidget *widget)
+    explicit GroupInterface(QWidget *widget)
         : QAccessibleWidget(widget, QAccessible::Grouping)
     { }
 
     QAccessibleInterface *parent() const override
     {
-        QWidget *viewport = widget()->parentWidget();
-        auto *table = viewport ? qobject_cast<QTableWidget *>(viewport->parentWidget()) : nullptr;
-        TableInterface *owner = table ? tableInterfaceOf(table) : nullptr;
-        if (owner) {
-            // Where the widget is laid out first; a row out of view is searched for.
-            const QModelIndex at = table->indexAt(widget()->geometry().center());
-            if (at.isValid() && table->cellWidget(at.row(), at.column()) == widget())
-                return owner->cellAt(at.row(), at.column());
-            for (int row = 0; row < table->rowCount(); ++row) {
-                for (int column = 0; column < table->columnCount(); ++column) {
-                    if (table->cellWidget(row, column) == widget())
-                        return owner->cellAt(row, column);
-                }
-            }
-        }
-        return QAccessibleWidget::parent();
+        QAccessibleInterface *cell = cellOf(widget());
+        return cell ? cell : QAccessibleWidget::parent();
     }
 
     // A press on the group is not offered: its controls are pressed themselves.
     QStringList actionNames() const override { return {}; }
+};
+
+// A cell widget that is a button of its own (a record's type, value or TTL,
+// which opens the row's editor): a button inside its cell.
+class ButtonInterface : public QAccessibleWidget
+{
+public:
+    explicit ButtonInterface(QAbstractButton *button)
+        : QAccessibleWidget(button, QAccessible::Button)
+    { }
+
+    QAbstractButton *button() const { return static_cast<QAbstractButton *>(object()); }
+
+    QAccessibleInterface *parent() const override
+    {
+        QAccessibleInterface *cell = cellOf(widget());
+        return cell ? cell : QAccessibleWidget::parent();
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const QString own = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && own.isEmpty())
+            return button()->text().remove(QLatin1Char('&')).trimmed();
+        return own;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.pressed = button()->isDown();
+        s.checkable = button()->isCheckable();
+        s.checked = button()->isChecked();
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (button()->isEnabled())
+            names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction()) {
+            if (button()->isEnabled())
+                button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
 };
 
 QAccessibleInterface *factory(const QString &, QObject *object)
@@ -540,8 +603,11 @@ QAccessibleInterface *factory(const QString &, QObject *object)
             return new TableInterface(table);
         return nullptr;
     }
-    if (widget->property(ContainerProperty).toBool())
-        return new ContainerInterface(widget);
+    const QByteArray kind = widget->property(CellWidgetProperty).toByteArray();
+    if (kind == GroupKind)
+        return new GroupInterface(widget);
+    if (kind == ButtonKind)
+        return new ButtonInterface(static_cast<QAbstractButton *>(widget));
     return nullptr;
 }
 
@@ -556,10 +622,10 @@ void installFactory()
 
 // An interface made for the object before (by Qt's factory) goes; the next query
 // makes ours.
-template <typename Ours> void dropOtherInterface(QObject *object)
+template <typename... Ours> void dropOtherInterface(QObject *object)
 {
     QAccessibleInterface *made = QAccessible::queryAccessibleInterface(object);
-    if (made && !dynamic_cast<Ours *>(made))
+    if (made && !(dynamic_cast<Ours *>(made) || ...))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
@@ -572,9 +638,18 @@ void TableAccessible::setUp(QTableWidget *table, int keyColumn)
     dropOtherInterface<TableInterface>(table);
 }
 
-void TableAccessible::setCellContainer(QWidget *cellWidget)
+void TableAccessible::markCellWidget(QWidget *cellWidget)
 {
+    const bool holdsWidgets
+        = !cellWidget->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).isEmpty();
+    const char *kind = nullptr;
+    if (holdsWidgets)
+        kind = GroupKind;
+    else if (qobject_cast<QAbstractButton *>(cellWidget))
+        kind = ButtonKind;
+    if (!kind)
+        return;
     installFactory();
-    cellWidget->setProperty(ContainerProperty, true);
-    dropOtherInterface<ContainerInterface>(cellWidget);
+    cellWidget->setProperty(CellWidgetProperty, QByteArray(kind));
+    dropOtherInterface<GroupInterface, ButtonInterface>(cellWidget);
 }

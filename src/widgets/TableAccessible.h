@@ -13,18 +13,21 @@ class QWidget;
 //   - makes the cell's widget the cell's child, so that the controls of a row are
 //     found, named and pressed inside their cell;
 //   - gives each cell its column's header cell and, as row header, the cell of
-//     the row's key column (the domain, the host), so that a cell is read with
-//     its column and its row;
+//     the row's key column (the domain, the host; the key cell's own row header
+//     too, since that is where AT-SPI asks for a row's header), so that a cell
+//     is read with its column and its row;
 //   - tells which cells are out of view (not showing).
 namespace TableAccessible {
 
 // The row header of every cell is the row's cell in keyColumn.
 void setUp(QTableWidget *table, int keyColumn = 0);
 
-// A cell widget that only holds the row's controls (a check box beside a name,
-// the lock, pause and delete buttons): read as a group whose parent is its
-// cell, so that its controls are known as the cell's, whichever way they are
-// reached. Cell widgets that are controls themselves keep Qt's interface.
-void setCellContainer(QWidget *cellWidget);
+// A cell widget the page made, once it holds its controls: read as a part of its
+// cell (the cell is its parent, whichever way it is reached). One that holds
+// other widgets (a check box beside a name, the lock, pause and delete buttons)
+// is read as a group of them; a button of its own as a button. Other cell
+// widgets (a row editor's fields) keep Qt's interface, which names the table's
+// viewport as their parent.
+void markCellWidget(QWidget *cellWidget);
 
 } // namespace TableAccessible
