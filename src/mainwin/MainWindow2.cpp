@@ -91,6 +91,7 @@ void MainWindow2::buildForm()
         + QStringLiteral(".QTabWidget QTabBar::tab{border:none;width:0px;height:0px;}"));
     setUpResizing();
     setUpShortcuts();
+    setUpTabOrder();
 
     // A list view as pop-up lets the style sheets reach the drop-down items.
     for (QComboBox *combo : { ui->comboBox_8, ui->comboBox_9, ui->comboBox_group, ui->cbRcsPause })

@@ -10,6 +10,7 @@
 #include "Clock.h"
 #include "DomainListPage.h"
 #include "EntityRef.h"
+#include "FocusOrder.h"
 #include "IdTable.h"
 #include "IdnNames.h"
 #include "LineMenu.h"
@@ -737,6 +738,10 @@ RecordTable::Editor RecordListPage::buildEditorWidgets(int row)
     table->setCellWidget(row, Actions, buttons);
     RowEditorKeys::attach({ editor.host, editor.type, editor.value, editor.mx, editor.ttl }, editor.save,
                           editor.cancel, table);
+    // Tab goes from the table through the row's fields and buttons, left to right,
+    // and on to what follows the table.
+    FocusOrder::chain({ table, editor.host, editor.type, editor.value, editor.line, editor.mx, editor.ttl,
+                        editor.save, editor.cancel });
     return editor;
 }
 
