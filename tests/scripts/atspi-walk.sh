@@ -39,6 +39,11 @@ no_display=75
 # ---- inside the private D-Bus session (the script runs itself there)
 if [ "${ZONARY_ATSPI_IN_SESSION:-}" = 1 ]; then
     work=$ZONARY_ATSPI_WORK
+    # Everything in the session keeps its files in the test's folder: the
+    # accessibility bus's socket is made under XDG_RUNTIME_DIR (else under the
+    # home folder, where walks running side by side would share it).
+    export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+    export XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime"
     client_pid=""
     launcher_pid=""
     stop() {
@@ -54,9 +59,7 @@ if [ "${ZONARY_ATSPI_IN_SESSION:-}" = 1 ]; then
 
     (
         zonary_export_demo_client_env "$ZONARY_SANDBOX_PORT" "$ZONARY_DEMO_TLS_CA"
-        export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-        export XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
-        export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 LANG=C.UTF-8 LC_ALL=C.UTF-8
+        export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 LANG=C.UTF-8 LC_ALL=C.UTF-8
         unset LANGUAGE LC_MESSAGES
         # As in qr-signin.sh: the sanitizer's strndup check trips over the X
         # server's atom names in libxkbcommon, before any of our code runs.
