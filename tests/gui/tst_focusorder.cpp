@@ -6,6 +6,7 @@
 // must go the same way back. Rows made after the page (a second batch row, the
 // record editor) must take their place in the order too.
 #include "Globals.h"
+#include "LiveCheckDialog.h"
 #include "MainWindow.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
@@ -242,6 +243,16 @@ void TestFocusOrder::tabFollowsReadingOrder()
     poll.start(10);
     window->close();
     QTRY_VERIFY(!poll.isActive());
+
+    // A dialog of its own: the live check's.
+    LiveCheckDialog live(QStringLiteral("bluefin.com"));
+    live.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&live));
+    QApplication::setActiveWindow(&live);
+    QVERIFY(QTest::qWaitForWindowActive(&live));
+    problems << checkOrder(QStringLiteral("live check"), &live,
+                           names("各服务器的检查结果|重新检查|停止|关闭"));
+    live.hide();
 
     problems.removeAll(QString());
     for (const QString &problem : qAsConst(problems))
