@@ -91,6 +91,7 @@ void MainWindow2::buildForm()
         + QStringLiteral(".QTabWidget QTabBar::tab{border:none;width:0px;height:0px;}"));
     setUpResizing();
     setUpShortcuts();
+    setUpTabOrder();
 
     // A list view as pop-up lets the style sheets reach the drop-down items.
     for (QComboBox *combo : { ui->comboBox_8, ui->comboBox_9, ui->comboBox_group, ui->cbRcsPause })
@@ -135,6 +136,19 @@ void MainWindow2::setUpNavigation()
     std::sort(buttons.begin(), buttons.end(),
               [](const QAbstractButton *a, const QAbstractButton *b) { return a->y() < b->y(); });
     NavigationButtons::setUp(buttons);
+
+    // Each page is read with the name of the button that shows it.
+    const QPair<QAbstractButton *, const char *> pages[] = {
+        { ui->commandLinkButton, "page_domain" },          { ui->commandLinkButton_2, "page_bat3" },
+        { ui->commandLinkButton_6, "page_news" },          { ui->commandLinkButton_search, "page_search" },
+        { ui->commandLinkButton_history, "page_history" }, { ui->commandLinkButton_opt, "page_accOpt" },
+        { ui->commandLinkButton_help, "page_help" },
+    };
+    for (const auto &page : pages) {
+        auto *widget = findChild<QWidget *>(QLatin1String(page.second));
+        if (widget && widget->accessibleName().isEmpty())
+            widget->setAccessibleName(page.first->text().trimmed());
+    }
 }
 
 void MainWindow2::createOverlays()

@@ -242,6 +242,7 @@ private:
     void setUpNavigation();
     void setUpResizing();
     void setUpShortcuts();
+    void setUpTabOrder();
     void saveWindowGeometry();
     void createOverlays();
     void runPostShowInitialisation();

@@ -87,6 +87,8 @@ BatchPage::Tab &BatchPage::tab(BatchKind kind)
                     ui->textEdit_10,
                     tr("请点击‘新增删除’按钮"),
                     ui->pushButton_batLive3 };
+        for (Tab &t : tabs)
+            t.grid->setTabFrom(ui->tabWidget_bat->tabBar());
     }
     return tabs[indexOf(kind)];
 }

@@ -2,6 +2,7 @@
 // over its replacement) and delete rows.
 #include "BatchRowGrid.h"
 
+#include "FocusOrder.h"
 #include "LineMenu.h"
 #include "Record.h"
 #include "RecordTable.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <algorithm>
 
 using RecordTable::CurrentViewProperty;
 
@@ -115,9 +117,38 @@ bool BatchRowGrid::addRow()
     }
     registerKeyProperties(row);
     nameRowFields(row);
+    placeInTabOrder(row);
     rows.append(row);
     fitContainer();
     return true;
+}
+
+void BatchRowGrid::placeInTabOrder(const BatchRow &row)
+{
+    // After the last row's last control (or the widget before the rows), the
+    // row's controls by their place in the grid: row by row, left to right.
+    QWidget *after = tabFrom;
+    for (int i = rows.size() - 1; i >= 0 && after == tabFrom; --i) {
+        for (const QPointer<QWidget> &w : rows.at(i).widgets) {
+            if (w && (w->focusPolicy() & Qt::TabFocus))
+                after = w;
+        }
+    }
+    QList<QPair<QPair<int, int>, QWidget *>> placed;
+    for (const QPointer<QWidget> &w : row.widgets) {
+        const int index = w ? grid->indexOf(w) : -1;
+        if (index < 0 || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        int gridRow = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(index, &gridRow, &column, &rowSpan, &columnSpan);
+        placed.append({ { gridRow, column }, w });
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<QWidget *> order { after };
+    for (const auto &entry : qAsConst(placed))
+        order.append(entry.second);
+    FocusOrder::chain(order);
 }
 
 void BatchRowGrid::removeRow(const QLineEdit *key)

@@ -78,6 +78,10 @@ public:
     int count() const { return rows.size(); }
     const BatchRow &row(int index) const { return rows.at(index); }
 
+    // The widget Tab comes from to the first row (the tab bar); the rows follow
+    // it, each in its reading order, before the tab's buttons.
+    void setTabFrom(QWidget *widget) { tabFrom = widget; }
+
     // Appends an empty row; false (and nothing added) at the limit.
     bool addRow();
     // The "取消" action of the row whose key widget this is: its widgets leave the
@@ -106,9 +110,11 @@ private:
     void place(BatchRow &row, QWidget *w, int gridRow, int column, int columnSpan = 1);
     void registerKeyProperties(const BatchRow &row) const;
     void fitContainer();
+    void placeInTabOrder(const BatchRow &row);
 
     const BatchKind rowKind;
     QGridLayout *const grid;
     LineMenu *const lines;
     QList<BatchRow> rows;
+    QPointer<QWidget> tabFrom;
 };

@@ -14,6 +14,7 @@
 #include "PageHost.h"
 #include "PlainText.h"
 #include "RecordListPage.h"
+#include "TableAccessible.h"
 #include "TableKeyboard.h"
 #include "User.h"
 
@@ -359,6 +360,8 @@ DomainListPage::RowCells DomainListPage::createRowCells()
         static_cast<QHBoxLayout *>(cells.stateCell->layout())->addWidget(button, 0, Qt::AlignLeft);
     TableKeyboard::keepFocusOnTable(cells.nameCell);
     TableKeyboard::keepFocusOnTable(cells.stateCell);
+    TableAccessible::markCellWidget(cells.nameCell);
+    TableAccessible::markCellWidget(cells.stateCell);
     return cells;
 }
 

@@ -10,6 +10,7 @@
 #include "Clock.h"
 #include "DomainListPage.h"
 #include "EntityRef.h"
+#include "FocusOrder.h"
 #include "IdTable.h"
 #include "IdnNames.h"
 #include "LineMenu.h"
@@ -18,6 +19,7 @@
 #include "PageHost.h"
 #include "PlainText.h"
 #include "RecordTable.h"
+#include "TableAccessible.h"
 #include "TableKeyboard.h"
 #include "User.h"
 
@@ -597,6 +599,7 @@ void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm)
     trackNameButton(hostButton);
     hostLayout->addWidget(check);
     hostLayout->addWidget(hostButton);
+    TableAccessible::markCellWidget(hostCell);
 
     auto *typeButton = cellButton(typeText, TransparentStyle);
     // The whole value is in the editing row; the cell shows at most a few
@@ -616,6 +619,8 @@ void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm)
     for (int column = Host; column <= Ttl; ++column) {
         cellButtons[column]->setAccessibleName(cellTexts[column]);
         cellButtons[column]->setAccessibleDescription(tr("编辑 %1").arg(rowName));
+        if (column != Host)
+            TableAccessible::markCellWidget(cellButtons[column]);
     }
 
     auto *actions = new QWidget;
@@ -634,6 +639,7 @@ void RecordListPage::buildDisplayRow(int row, Record *rec, Domain *dm)
     actionLayout->addWidget(pauseButton, 0, Qt::AlignLeft);
     actionLayout->addWidget(deleteButton, 0, Qt::AlignLeft);
     actionLayout->addWidget(liveButton, 0, Qt::AlignLeft);
+    TableAccessible::markCellWidget(actions);
 
     hostCell->setProperty(RecordProperty, QVariant::fromValue(rec));
     hostCell->setProperty(HostButtonProperty, QVariant::fromValue(asObject(hostButton)));
@@ -714,6 +720,7 @@ RecordTable::Editor RecordListPage::buildEditorWidgets(int row)
     editor.cancel->setFixedSize(EditButtonSize);
     layout->addWidget(editor.save);
     layout->addWidget(editor.cancel);
+    TableAccessible::markCellWidget(buttons);
 
     // The cells of the editing row are read as the fields they hold.
     for (int column = 0; column < ColumnCount; ++column) {
@@ -731,6 +738,10 @@ RecordTable::Editor RecordListPage::buildEditorWidgets(int row)
     table->setCellWidget(row, Actions, buttons);
     RowEditorKeys::attach({ editor.host, editor.type, editor.value, editor.mx, editor.ttl }, editor.save,
                           editor.cancel, table);
+    // Tab goes from the table through the row's fields and buttons, left to right,
+    // and on to what follows the table.
+    FocusOrder::chain({ table, editor.host, editor.type, editor.value, editor.line, editor.mx, editor.ttl,
+                        editor.save, editor.cancel });
     return editor;
 }
 

@@ -10,6 +10,7 @@
 #include "PageHost.h"
 #include "RecordListPage.h"
 #include "SearchIndex.h"
+#include "TableAccessible.h"
 #include "User.h"
 
 #include <QCheckBox>
@@ -170,6 +171,8 @@ void SearchPage::buildPage()
     c.table->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(c.table, 1);
     rows = new IdTable(c.table, this);
+    // A result row is read as the record it shows.
+    TableAccessible::setUp(c.table, HostColumn);
     rows->setRowMaker([this](int row, int id) { makeRow(row, id); });
 
     auto *actions = new QHBoxLayout;

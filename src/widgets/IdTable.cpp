@@ -1,5 +1,7 @@
 #include "IdTable.h"
 
+#include "TableAccessible.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
@@ -8,7 +10,9 @@
 IdTable::IdTable(QTableWidget *table, QObject *parent)
     : QObject(parent)
     , table(table)
-{ }
+{
+    TableAccessible::setUp(table);
+}
 
 void IdTable::clear(bool keepChecks)
 {

@@ -24,6 +24,9 @@ class QTableWidget;
 //   all the cell widgets above it at the next paint, so a table of thousands of
 //   widget rows slows down with every row.
 //
+// Assistive technology reads the table through TableAccessible: its cells with
+// their column and the row's first cell, the cell widgets as the cells' children.
+//
 // A row without an entity (a new record being typed in) has ID 0; it is in the
 // table but not in the index and cannot be checked. Rows are added and removed
 // only through this class, so that the index always matches the table.

@@ -1,0 +1,265 @@
+// The order in which Tab moves through each window: the order a user reads it
+// in, a side column before the content beside it, then from the top, left
+// before right. Each window, page, tab and box is tabbed through with real key
+// presses from its first control; the accessible names of the focused controls
+// must come in the expected order and wrap around to the first, and Shift+Tab
+// must go the same way back. Rows made after the page (a second batch row, the
+// record editor) must take their place in the order too.
+#include "Globals.h"
+#include "LiveCheckDialog.h"
+#include "MainWindow.h"
+#include "MainWindow2.h"
+#include "MainWindow2Form.h"
+#include "MsgBox.h"
+#include "tst_login_fixture.h"
+
+#include <QAccessible>
+#include <QTabWidget>
+#include <QtTest>
+#include <functional>
+
+namespace {
+
+QString nameOf(QWidget *widget)
+{
+    if (!widget)
+        return QStringLiteral("<nothing>");
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    const QString name = iface ? iface->text(QAccessible::Name).simplified() : QString();
+    return name.isEmpty()
+        ? QStringLiteral("<unnamed %1 %2>")
+              .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName())
+        : name;
+}
+
+// The names Tab (or Shift+Tab) reaches from the focused control, the focused one
+// first, until the focus comes back to it or after `most` presses.
+QStringList tabChain(bool backwards, int most)
+{
+    QWidget *first = QApplication::focusWidget();
+    QStringList names { nameOf(first) };
+    for (int i = 0; i < most && first; ++i) {
+        QWidget *focused = QApplication::focusWidget();
+        if (!focused)
+            break;
+        QTest::keyClick(focused, backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        if (QApplication::focusWidget() == first)
+            return names;
+        names << nameOf(QApplication::focusWidget());
+    }
+    names << QStringLiteral("<the focus did not come back>");
+    return names;
+}
+
+// The shown control under `area` that Tab can reach and is read as `name`.
+QWidget *control(QWidget *area, const QString &name)
+{
+    QList<QWidget *> widgets = area->findChildren<QWidget *>();
+    for (QWidget *widget : qAsConst(widgets)) {
+        if (widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus) && nameOf(widget) == name)
+            return widget;
+    }
+    return nullptr;
+}
+
+// Tabs through from the control `expected` starts with; a problem line per
+// direction that does not go as expected.
+QStringList checkOrder(const QString &where, QWidget *area, const QStringList &expected)
+{
+    QWidget *start = control(area, expected.first());
+    if (!start)
+        return { QStringLiteral("%1: no control %2 to start from").arg(where, expected.first()) };
+    start->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    if (QApplication::focusWidget() != start)
+        return { QStringLiteral("%1: %2 does not take the focus").arg(where, expected.first()) };
+    QStringList problems;
+    const QStringList forwards = tabChain(false, expected.size() + 5);
+    if (forwards != expected)
+        problems << QStringLiteral("%1, Tab:\n      got      %2\n      expected %3")
+                        .arg(where, forwards.join(QStringLiteral(" | ")),
+                             expected.join(QStringLiteral(" | ")));
+    QStringList back { expected.first() };
+    for (int i = expected.size() - 1; i > 0; --i)
+        back << expected.at(i);
+    start->setFocus(Qt::TabFocusReason);
+    const QStringList backwards = tabChain(true, expected.size() + 5);
+    if (backwards != back)
+        problems << QStringLiteral("%1, Shift+Tab:\n      got      %2\n      expected %3")
+                        .arg(where, backwards.join(QStringLiteral(" | ")), back.join(QStringLiteral(" | ")));
+    return problems;
+}
+
+QStringList names(const char *list)
+{
+    return QString::fromUtf8(list).split(QLatin1Char('|'));
+}
+
+} // namespace
+
+class TestFocusOrder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tabFollowsReadingOrder();
+};
+
+void TestFocusOrder::tabFollowsReadingOrder()
+{
+    LoginFixture fixture;
+    QVERIFY(fixture.startSandbox());
+    QStringList problems;
+
+    MainWindow login;
+    g_loginWindow = &login;
+    login.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&login));
+    QApplication::setActiveWindow(&login);
+    QVERIFY(QTest::qWaitForWindowActive(&login));
+    problems << checkOrder(QStringLiteral("login window"), &login,
+                           names("邮箱|密码|登 录|记住密码|最小化|关闭"));
+
+    signIn(login, fixture.sandbox->demoEmail(), fixture.sandbox->demoPassword(), false);
+    QVERIFY(QTest::qWaitFor([] { return g_mainWindow && g_mainWindow->isVisible() && !g_user.tableBuilding; },
+                            20000));
+    MainWindow2 *window = g_mainWindow;
+    MainWindow2Form *ui = window->ui;
+    QVERIFY(QTest::qWaitFor([ui] { return ui->tableWidget->cellWidget(0, 0) && ui->frame_dm->isHidden(); },
+                            20000));
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+
+    // Each case shows its page (and waits for what the page loads), then is tabbed through.
+    struct Case
+    {
+        const char *where;
+        std::function<bool()> show;
+        const char *expected;
+    };
+    auto page = [ui](QPushButton *navigation) {
+        return [ui, navigation] {
+            navigation->click();
+            return ui->stackedWidget->currentWidget()->isVisible();
+        };
+    };
+    auto batchTab = [ui](int tab, QPushButton *newRow) {
+        return [ui, tab, newRow] {
+            ui->commandLinkButton_2->click();
+            ui->tabWidget_bat->setCurrentIndex(tab);
+            // A second row, made after the page.
+            if (newRow)
+                newRow->click();
+            return ui->tabWidget_bat->currentWidget()->isVisible();
+        };
+    };
+    const Case cases[] = {
+        { "domain list", page(ui->commandLinkButton),
+          "分组列表|添加域名|刷新|搜索域名|域名列表|全选|删除|暂停|锁定|切换分组|批量作业" },
+        { "batch jobs, add", batchTab(0, ui->pushButton_bataddnew),
+          "要操作的域名|清空域名|添加解析|主机记录|A|线路|记录值|TTL|取消此行|主机记录|A|线路|记录值|TTL|"
+          "取消此行|"
+          "新增解析|开始添加" },
+        { "batch jobs, edit", batchTab(1, nullptr),
+          "要操作的域名|清空域名|修改解析|旧记录 主机记录|A|旧记录 线路|旧记录 记录值|新记录 "
+          "主机记录|A|新记录 "
+          "线路|新记录 记录值|TTL|取消此行|新增修改|开始修改" },
+        { "batch jobs, delete", batchTab(2, nullptr),
+          "要操作的域名|清空域名|删除解析|主机记录|A|线路|记录值|取消此行|新增删除|开始删除" },
+        { "message center",
+          [ui] {
+              ui->commandLinkButton_6->click();
+              ui->pushButton_chtab1->click();
+              return QTest::qWaitFor([ui] { return ui->frame_loading4->isHidden(); });
+          },
+          "全部|全部消息|全选|设为已读|全设已读|刷新" },
+        { "search", page(ui->commandLinkButton_search),
+          "搜索文字|搜索|全部类型|全部线路|最小TTL|最大TTL|全部状态|全部分组|搜索结果|全选|暂停|启用|删除|"
+          "新TTL|改TTL|"
+          "新线路|改线路|查找的记录值文字|替换为|替换记录值" },
+        { "history", page(ui->commandLinkButton_history),
+          "按域名筛选|按批次筛选|全部结果|搜索主机记录或记录值|变更历史|刷新并确认|撤销所选|撤销整批|"
+          "恢复已删除的"
+          "记录|导出" },
+        { "add domains",
+          [ui] {
+              ui->commandLinkButton->click();
+              ui->stackedWidget->setCurrentWidget(ui->page_addDomain2);
+              ui->stackedWidget_add->setCurrentWidget(ui->page_p_add1);
+              return ui->page_p_add1->isVisible();
+          },
+          "要添加的域名|分组选择|确定|返回" },
+        { "added domains",
+          [ui] {
+              ui->stackedWidget_add->setCurrentWidget(ui->page_p_add2);
+              return ui->page_p_add2->isVisible();
+          },
+          "成功列表|失败列表|继续添加|取消" },
+        { "record page",
+          [ui] {
+              ui->commandLinkButton->click();
+              for (QPushButton *button : ui->tableWidget->findChildren<QPushButton *>()) {
+                  if (button->text() == QLatin1String("bluefin.com")) {
+                      button->click();
+                      break;
+                  }
+              }
+              return QTest::qWaitFor([ui] {
+                  return ui->page_record->isVisible() && ui->tableR->rowCount() > 0
+                      && ui->tableR->cellWidget(0, 0);
+              });
+          },
+          "分组列表|后退|添加解析|刷新|检查生效|解析记录列表|全选|删除|暂停|批量作业|导出区域|导入区域|"
+          "导出含 SOA 和 NS" },
+        { "record page with a new record's editor",
+          [ui] {
+              ui->pushButton_15->click();
+              return qobject_cast<QLineEdit *>(ui->tableR->cellWidget(0, 0)) != nullptr;
+          },
+          "分组列表|后退|添加解析|刷新|检查生效|解析记录列表|主机记录|A|记录值|线路|MX "
+          "优先级|TTL|保存|取消|全选|删除|"
+          "暂停|批量作业|导出区域|导入区域|导出含 SOA 和 NS" },
+    };
+    for (const Case &c : cases) {
+        if (!c.show()) {
+            problems << QStringLiteral("%1: not shown").arg(QLatin1String(c.where));
+            continue;
+        }
+        QCoreApplication::processEvents();
+        problems << checkOrder(QString::fromUtf8(c.where), window, names(c.expected));
+    }
+
+    // A box, as the quit question shows it.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<MsgBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll.stop();
+        problems << checkOrder(QStringLiteral("quit question"), box, names("确定|取消"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    poll.start(10);
+    window->close();
+    QTRY_VERIFY(!poll.isActive());
+
+    // A dialog of its own: the live check's.
+    LiveCheckDialog live(QStringLiteral("bluefin.com"));
+    live.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&live));
+    QApplication::setActiveWindow(&live);
+    QVERIFY(QTest::qWaitForWindowActive(&live));
+    problems << checkOrder(QStringLiteral("live check"), &live,
+                           names("各服务器的检查结果|重新检查|停止|关闭"));
+    live.hide();
+
+    problems.removeAll(QString());
+    for (const QString &problem : qAsConst(problems))
+        qWarning().noquote() << problem;
+    QVERIFY2(problems.isEmpty(), "Tab does not follow the reading order (listed above)");
+    window->hide();
+}
+
+QTEST_MAIN(TestFocusOrder)
+#include "tst_focusorder.moc"
