@@ -2,10 +2,12 @@
 
 #include "ChangeSink.h"
 #include "JournalEntry.h"
+#include "JournalLog.h"
 
 #include <QString>
 #include <QVector>
 #include <memory>
+#include <vector>
 
 class QObject;
 struct sqlite3;
@@ -15,6 +17,14 @@ struct sqlite3_stmt;
 // sent and gets its outcome when the answer comes (ChangeSink). An entry whose
 // answer never came stays in doubt until a read of the service's state settles
 // it. An SQLite file in write-ahead-log mode, readable by its owner only.
+//
+// An entry is appended to the client's own log file (JournalLog) before its
+// change is sent, and the entries and outcomes of the last moments go into the
+// database together, in one commit, a little later or before anything is read
+// back; a client that ended before that leaves its log, which the next open()
+// moves into the database. What the process survives: being killed at any
+// point after begin() returned. A power cut can lose the last entries, as it
+// can lose the last commits of the database itself.
 class ChangeJournal : public ChangeSink
 {
 public:
@@ -65,9 +75,20 @@ public:
     int dropOlderThan(int days, qint64 now = 0);
 
 private:
+    // An entry or an outcome that is not in the database yet.
+    struct Pending;
     bool exec(const char *sql);
-    // Commits the outcomes written since the last commit.
+    // Commits the entries and outcomes not in the database yet.
     void flush();
+    // Commits them after a short while, unless something commits them sooner.
+    void flushSoon();
+    void flushForReading() const;
+    bool writePending(const Pending &pending);
+    // The next entry's ID, from a block the database gives this client (so
+    // that two clients on one journal never take the same ID); 0 on failure.
+    qint64 takeID();
+    // Moves what clients that ended left in their logs into the database.
+    void takeLeftovers();
     sqlite3_stmt *prepare(const char *sql) const;
     void settle(qint64 id, ChangeOutcome outcome, int newID, const QString &message);
     QVector<JournalEntry> inDoubt(const QString &account, const char *kindPrefix, int domainID) const;
@@ -81,9 +102,14 @@ private:
     sqlite3_stmt *finishStatement = nullptr;
     QString filePath;
     qint64 lastBegun = 0;
-    // Outcomes are written into an open transaction that the next change's
-    // entry (or the next turn of the event loop) commits: one commit a change.
-    bool outcomesOpen = false;
+    // The block of IDs taken: nextID up to (not including) blockEnd.
+    qint64 nextID = 0;
+    qint64 blockEnd = 0;
+    JournalLog log;
+    // In the log, not yet in the database, in the order they came.
+    std::vector<Pending> pending;
+    bool flushScheduled = false;
+    bool flushSimulated = false;
     std::unique_ptr<QObject> flushContext;
     QString lastError;
 };
