@@ -397,6 +397,7 @@ void ChangeJournal::close()
     else
         log.release();
     pending.clear();
+    sentHere.clear();
     nextID = blockEnd = 0;
     sqlite3_finalize(insertStatement);
     sqlite3_finalize(finishStatement);
@@ -479,7 +480,7 @@ qint64 ChangeJournal::begin(const ChangeIntent &intent)
     if (entry.id <= 0)
         return -1;
     entry.isEntry = true;
-    entry.at = QDateTime::currentMSecsSinceEpoch();
+    entry.at = Clock::msecsSinceEpoch();
     entry.account = intent.account.toUtf8();
     entry.run = intent.runID.toUtf8();
     entry.kind = intent.kind.toUtf8();
@@ -507,6 +508,7 @@ qint64 ChangeJournal::begin(const ChangeIntent &intent)
         flushSoon();
     }
     lastBegun = entry.id;
+    sentHere.insert(entry.id, Clock::now());
     return lastBegun;
 }
 
@@ -517,6 +519,8 @@ void ChangeJournal::finish(qint64 entryID, const ChangeResult &result)
     // A client that ends before this reaches the log leaves the entry in
     // doubt, which the next read of the service's state settles.
     log.append(Pending::outcomeRecord(entryID, result));
+    if (result.outcome != ChangeOutcome::InDoubt)
+        sentHere.remove(entryID);
     for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
         if (it->isEntry && it->id == entryID) {
             it->finished = true;
@@ -609,6 +613,7 @@ void ChangeJournal::flush()
 
 void ChangeJournal::settle(qint64 id, ChangeOutcome outcome, int newID, const QString &message)
 {
+    sentHere.remove(id);
     sqlite3_stmt *s = finishStatement;
     sqlite3_reset(s);
     sqlite3_bind_int(s, 1, int(outcome));

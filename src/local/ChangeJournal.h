@@ -4,6 +4,7 @@
 #include "JournalEntry.h"
 #include "JournalLog.h"
 
+#include <QHash>
 #include <QString>
 #include <QVector>
 #include <memory>
@@ -47,10 +48,17 @@ public:
     // ---- ChangeSink
     qint64 begin(const ChangeIntent &intent) override;
     void finish(qint64 entryID, const ChangeResult &result) override;
-    void recordsRead(const QString &account, int domainID, const QList<Record> &records,
-                     bool complete) override;
-    void domainsRead(const QString &account, const QList<Domain> &domains, bool complete) override;
-    void groupsRead(const QString &account, const QList<Group> &groups) override;
+    void recordsRead(const QString &account, int domainID, const QList<Record> &records, bool complete,
+                     qint64 sentAt) override;
+    void domainsRead(const QString &account, const QList<Domain> &domains, bool complete,
+                     qint64 sentAt) override;
+    void groupsRead(const QString &account, const QList<Group> &groups, qint64 sentAt) override;
+
+    // How long after a change's request a read must have been sent to show that
+    // the change was not carried out: a read sent sooner may reach the service
+    // first (the change's request on a connection of its own, held up on the
+    // way or at the service) and show the state before it.
+    static constexpr int settleAfterMs = 5000;
 
     // ---- reading back
     JournalEntry entry(qint64 id) const;
@@ -92,6 +100,9 @@ private:
     sqlite3_stmt *prepare(const char *sql) const;
     void settle(qint64 id, ChangeOutcome outcome, int newID, const QString &message);
     QVector<JournalEntry> inDoubt(const QString &account, const char *kindPrefix, int domainID) const;
+    // Whether a read sent at sentAt (Clock::now()) was sent settleAfterMs or
+    // more after the entry's change.
+    bool sentLongAfter(const JournalEntry &entry, qint64 sentAt) const;
 
     // Copies the write-ahead log into the file on a thread of its own, so that
     // a change waits for no flush to the disk.
@@ -109,6 +120,8 @@ private:
     // In the log, not yet in the database, in the order they came.
     std::vector<Pending> pending;
     bool flushScheduled = false;
+    // When the changes of this client still in doubt were sent (Clock::now()).
+    QHash<qint64, qint64> sentHere;
     bool flushSimulated = false;
     std::unique_ptr<QObject> flushContext;
     QString lastError;

@@ -7,6 +7,7 @@
 #include "ChangeJournal.h"
 #include "HistoryPage.h"
 #include "ModalBoxHelper.h"
+#include "SimulatedTime.h"
 #include "tst_records_fixture.h"
 
 #include <QDialog>
@@ -240,7 +241,9 @@ void HistoryTest::inDoubtShownThenSettled()
 {
     // Two creations left in doubt by a client that ended before their answers
     // (one reached the service, one did not): shown as such, and settled by
-    // "刷新并确认", which reads the service's state and sends nothing.
+    // "刷新并确认", which reads the service's state and sends nothing. The one
+    // the service does not have is settled only by a read sent long enough
+    // after it: its request might still have been on its way.
     ChangeSink *sink = User::changeSink();
     User::setChangeSink(nullptr);
     QVERIFY(g_user.addRecord(dm, QStringLiteral("192.0.2.95"), QStringLiteral("A"), QStringLiteral("0"),
@@ -261,6 +264,11 @@ void HistoryTest::inDoubtShownThenSettled()
     QCOMPARE(cellText(0, 4), QStringLiteral("未确定"));
     QCOMPARE(cellText(1, 4), QStringLiteral("未确定"));
     const int creations = fx.requestsTo(g_user.endpoints.addRecord);
+    const SimulatedTime time;
+    QTest::mouseClick(child<QPushButton>("pushButton_historyRefresh"), Qt::LeftButton);
+    QTRY_VERIFY(cellText(1, 4).startsWith(QStringLiteral("已完成")));
+    QCOMPARE(cellText(0, 4), QStringLiteral("未确定"));
+    SimulatedTime::advance(ChangeJournal::settleAfterMs);
     QTest::mouseClick(child<QPushButton>("pushButton_historyRefresh"), Qt::LeftButton);
     QTRY_VERIFY(cellText(0, 4).startsWith(QStringLiteral("未生效")));
     QVERIFY2(cellText(1, 4).startsWith(QStringLiteral("已完成")), qPrintable(cellText(1, 4)));
