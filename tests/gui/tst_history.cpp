@@ -260,6 +260,9 @@ void HistoryTest::inDoubtShownThenSettled()
     QVERIFY(g_user.addRecord(dm, QStringLiteral("192.0.2.95"), QStringLiteral("A"), QStringLiteral("0"),
                              QStringLiteral("hist-doubt-there")));
     User::setChangeSink(sink);
+    // Time stands still from the entries on, so that the first click reads
+    // right after them however slow the machine is.
+    const SimulatedTime time;
     for (const char *host : { "hist-doubt-there", "hist-doubt-lost" }) {
         ChangeIntent intent;
         intent.account = g_user.email;
@@ -275,7 +278,6 @@ void HistoryTest::inDoubtShownThenSettled()
     QCOMPARE(cellText(0, 4), QStringLiteral("未确定"));
     QCOMPARE(cellText(1, 4), QStringLiteral("未确定"));
     const int creations = fx.requestsTo(g_user.endpoints.addRecord);
-    const SimulatedTime time;
     QTest::mouseClick(child<QPushButton>("pushButton_historyRefresh"), Qt::LeftButton);
     QTRY_VERIFY(cellText(1, 4).startsWith(QStringLiteral("已完成")));
     QCOMPARE(cellText(0, 4), QStringLiteral("未确定"));

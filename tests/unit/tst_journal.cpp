@@ -16,6 +16,7 @@
 #include <QtTest>
 #include <csignal>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -382,6 +383,12 @@ void JournalTest::answerLostThenSettled()
     const int first = relay->exchanges().size();
     relay->setPlan(
         [first, fault](int index, const QByteArray &) { return index == first ? fault : Fault::None; });
+    // Time stands still from the change on (the stalled call moves it itself),
+    // so that the load right after it is sent right after it however slow the
+    // machine is.
+    std::optional<SimulatedTime> time;
+    if (fault != Fault::Stall)
+        time.emplace();
     const bool ok = callThroughRelay(
         [&] {
             if (kind == QLatin1String("record.create"))
@@ -422,7 +429,6 @@ void JournalTest::answerLostThenSettled()
     entry = journal.entry(entry.id);
     if (!reached && fault != Fault::Stall) {
         QVERIFY2(entry.outcome == ChangeOutcome::InDoubt, qPrintable(outcomeName(entry.outcome)));
-        const SimulatedTime time;
         SimulatedTime::advance(ChangeJournal::settleAfterMs);
         QVERIFY(load());
         entry = journal.entry(entry.id);
@@ -633,9 +639,14 @@ void JournalTest::killedInTheMiddleOfARun()
     // change that never reached the service waits for a load sent long enough
     // after it (by the wall clock: the killed client sent it).
     User::setChangeSink(&next);
+    const qint64 loadSent = QDateTime::currentMSecsSinceEpoch();
     QVERIFY(g_user.getRecord(domain()) > 0);
     entries = next.run(runID);
-    QVERIFY2(entries.at(3).outcome == ChangeOutcome::InDoubt, qPrintable(outcomeName(entries.at(3).outcome)));
+    // (A machine slow enough to take that long since the change sends the load
+    // late enough to settle it.)
+    if (loadSent - entries.at(3).at < ChangeJournal::settleAfterMs - 1000)
+        QVERIFY2(entries.at(3).outcome == ChangeOutcome::InDoubt,
+                 qPrintable(outcomeName(entries.at(3).outcome)));
     QVERIFY2(entries.at(6).outcome == ChangeOutcome::Applied, qPrintable(outcomeName(entries.at(6).outcome)));
     const SimulatedTime time;
     SimulatedTime::advance(ChangeJournal::settleAfterMs);
