@@ -378,6 +378,7 @@ void HistoryPage::exportShown()
     const QString jsonType = tr("JSON 文件 (*.json)");
     QFileDialog dialog(host->hostWidget(), tr("导出变更历史"));
     dialog.setObjectName(QStringLiteral("fileDialog_historyExport"));
+    dialog.setAccessibleName(dialog.windowTitle());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({ csvType, jsonType });

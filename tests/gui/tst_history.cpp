@@ -389,7 +389,8 @@ bool HistoryTest::exportThroughDialog(const QString &name, bool chooseJson)
         [&] {
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             seen = dialog->objectName() == QLatin1String("fileDialog_historyExport")
-                && dialog->acceptMode() == QFileDialog::AcceptSave;
+                && dialog->acceptMode() == QFileDialog::AcceptSave
+                && dialog->accessibleName() == QStringLiteral("导出变更历史");
             auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
             auto *fileName = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             if (!types || !fileName) {
