@@ -65,12 +65,16 @@ public:
 
     // The service's state as just read, for settling changes in doubt. `complete`
     // says whether every record of the domain (every domain of the account) was
-    // read, so that a missing one is missing at the service.
+    // read, so that a missing one is missing at the service. `sentAt` is when the
+    // read's first request was sent (Clock::now()): a change sent shortly before
+    // may reach the service after it.
     virtual void recordsRead(const QString &account, int domainID, const QList<Record> &records,
-                             bool complete)
+                             bool complete, qint64 sentAt)
         = 0;
-    virtual void domainsRead(const QString &account, const QList<Domain> &domains, bool complete) = 0;
-    virtual void groupsRead(const QString &account, const QList<Group> &groups) = 0;
+    virtual void domainsRead(const QString &account, const QList<Domain> &domains, bool complete,
+                             qint64 sentAt)
+        = 0;
+    virtual void groupsRead(const QString &account, const QList<Group> &groups, qint64 sentAt) = 0;
 };
 
 // Gives the changes made while it lives one run ID (a new one, or the given

@@ -1,3 +1,4 @@
+#include "Clock.h"
 #include "DomainPageScan.h"
 #include "User.h"
 
@@ -97,6 +98,7 @@ int User::getDomain()
     PostMap post;
     post.insert("pageSize", QString::number(domainPageSize));
     QJsonValue data;
+    const qint64 sentAt = Clock::now();
     if (!doAPI(endpoints.getDomain, post, data))
         return 0;
 
@@ -104,7 +106,7 @@ int User::getDomain()
     domainList.clear();
     if (total <= 0) {
         if (ChangeSink *sink = changeSink())
-            sink->domainsRead(email, domainList, true);
+            sink->domainsRead(email, domainList, true, sentAt);
         return 0;
     }
 
@@ -184,7 +186,7 @@ int User::getDomain()
         msgbox(lastError, QString(), 1);
     }
     if (ChangeSink *sink = changeSink())
-        sink->domainsRead(email, domainList, !limited && domainList.size() >= total);
+        sink->domainsRead(email, domainList, !limited && domainList.size() >= total, sentAt);
     return total;
 }
 
@@ -315,6 +317,7 @@ bool User::delDomainS(const QString &domainS, QStringList &errlist)
 int User::getGroup()
 {
     QJsonValue data;
+    const qint64 sentAt = Clock::now();
     const bool ok = doAPI(endpoints.getGroup, PostMap(), data);
     groupList.clear();
     if (!ok)
@@ -322,7 +325,7 @@ int User::getGroup()
     for (const QJsonValue &entry : data.toArray())
         groupList.append(groupFromJson(entry));
     if (ChangeSink *sink = changeSink())
-        sink->groupsRead(email, groupList);
+        sink->groupsRead(email, groupList, sentAt);
     return groupList.size();
 }
 

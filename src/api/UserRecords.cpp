@@ -1,3 +1,4 @@
+#include "Clock.h"
 #include "EntityRef.h"
 #include "User.h"
 
@@ -60,6 +61,7 @@ int User::getRecord(Domain *dm)
     const bool listed = EntityRef::isListed(dm);
     const EntityRef ref = EntityRef::toDomain(dm);
     QJsonValue data;
+    const qint64 sentAt = Clock::now();
     if (!doAPI(endpoints.getRecord, post, data))
         return 0;
     if (listed && !(dm = ref.domain()))
@@ -77,7 +79,7 @@ int User::getRecord(Domain *dm)
     // The records count as fresh only after a load that succeeded.
     dm->recordsStale = false;
     if (ChangeSink *sink = changeSink())
-        sink->recordsRead(email, dm->domainsID, dm->records, dm->records.size() >= dm->record);
+        sink->recordsRead(email, dm->domainsID, dm->records, dm->records.size() >= dm->record, sentAt);
     return jsonInt(jsonField(data, "recordCount"), 0);
 }
 
@@ -91,6 +93,7 @@ bool User::getAllRecords(Domain *dm, QList<Record> &records)
     const int domainID = dm->domainsID;
     QSet<int> seen;
     qint64 impliedPages = 1;
+    const qint64 sentAt = Clock::now();
     for (int page = 1; page <= impliedPages && page <= mostRecordPages; ++page) {
         PostMap post;
         post.insert("domainID", QString::number(domainID));
@@ -132,7 +135,7 @@ bool User::getAllRecords(Domain *dm, QList<Record> &records)
     lastFullReadDomainID = domainID;
     lastFullRead = records;
     if (ChangeSink *sink = changeSink())
-        sink->recordsRead(email, domainID, records, true);
+        sink->recordsRead(email, domainID, records, true, sentAt);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "Clock.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QList>
 
@@ -12,6 +13,7 @@ struct ClockState
     // The real time of day when simulated time started, and its simulated time.
     QTime simulatedDayStart;
     qint64 simulatedDayOrigin = 0;
+    qint64 simulatedEpochStart = 0;
     quint64 nextSequence = 0;
     QList<ClockTimer *> simulatedTimers;
 };
@@ -47,6 +49,14 @@ QTime Clock::timeOfDay()
     return s.simulatedDayStart.addMSecs(int((s.simulatedNow - s.simulatedDayOrigin) % (24 * 3600 * 1000)));
 }
 
+qint64 Clock::msecsSinceEpoch()
+{
+    const ClockState &s = state();
+    if (!s.simulated)
+        return QDateTime::currentMSecsSinceEpoch();
+    return s.simulatedEpochStart + (s.simulatedNow - s.simulatedDayOrigin);
+}
+
 void Clock::singleShot(int ms, QObject *context, std::function<void()> action)
 {
     if (!state().simulated) {
@@ -72,6 +82,7 @@ void Clock::setSimulated(bool on)
         s.simulatedNow = realNow();
         s.simulatedDayOrigin = s.simulatedNow;
         s.simulatedDayStart = QTime::currentTime();
+        s.simulatedEpochStart = QDateTime::currentMSecsSinceEpoch();
     }
     s.simulated = on;
 }

@@ -20,6 +20,9 @@ public:
     static qint64 now();
     // The wall-clock time of day, moved along with simulated time.
     static QTime timeOfDay();
+    // The wall-clock time in milliseconds since 1970, moved along with
+    // simulated time.
+    static qint64 msecsSinceEpoch();
 
     // Runs `action` once after `ms` milliseconds, unless `context` is gone by then.
     static void singleShot(int ms, QObject *context, std::function<void()> action);

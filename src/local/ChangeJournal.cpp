@@ -1,5 +1,8 @@
 #include "ChangeJournal.h"
 
+#include "Clock.h"
+
+#include <QDataStream>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -39,6 +42,7 @@ CREATE INDEX IF NOT EXISTS entries_in_doubt ON entries (account, domain_id) WHER
 CREATE INDEX IF NOT EXISTS entries_by_run ON entries (run) WHERE run <> '';
 CREATE INDEX IF NOT EXISTS entries_by_domain ON entries (domain);
 CREATE INDEX IF NOT EXISTS entries_by_undone ON entries (undoes) WHERE undoes <> 0;
+CREATE TABLE IF NOT EXISTS counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);
 )sql";
 
 const char *const entryColumns
@@ -62,13 +66,6 @@ QJsonObject columnObject(sqlite3_stmt *statement, int column)
 void bindText(sqlite3_stmt *statement, int index, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
-    sqlite3_bind_text(statement, index, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
-}
-
-void bindObject(sqlite3_stmt *statement, int index, const QJsonObject &object)
-{
-    const QByteArray bytes
-        = object.isEmpty() ? QByteArray() : QJsonDocument(object).toJson(QJsonDocument::Compact);
     sqlite3_bind_text(statement, index, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
 }
 
@@ -119,7 +116,84 @@ struct Statement
 // The log is copied into the file once it holds this many pages.
 constexpr int checkpointPages = 1000;
 
+// IDs taken from the database at a time.
+constexpr int idBlock = 64;
+// Entries and outcomes are committed this long after the first of them came,
+// or at once when this many are waiting.
+constexpr int flushDelayMs = 100;
+constexpr size_t flushCount = 256;
+
+void bindBytes(sqlite3_stmt *statement, int index, const QByteArray &bytes)
+{
+    sqlite3_bind_text(statement, index, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
+}
+
+QByteArray objectBytes(const QJsonObject &object)
+{
+    return object.isEmpty() ? QByteArray() : QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
 } // namespace
+
+struct ChangeJournal::Pending
+{
+    qint64 id = 0;
+    // An entry (with its outcome once that came), or only the outcome of an
+    // entry in the database already.
+    bool isEntry = false;
+    qint64 at = 0;
+    QByteArray account, run, kind, domain, search, before, after;
+    qint32 domainID = 0, recordID = 0, groupID = 0;
+    bool finished = false;
+    ChangeResult result;
+
+    // What the log keeps: an entry as begin() wrote it, and an outcome.
+    QByteArray entryRecord() const
+    {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_5_15);
+        out << quint8('E') << id << at << account << run << kind << domainID << domain << recordID << groupID
+            << search << before << after;
+        return bytes;
+    }
+    static QByteArray outcomeRecord(qint64 id, const ChangeResult &result)
+    {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_5_15);
+        out << quint8('O') << id << qint32(result.outcome) << qint32(result.newID) << qint32(result.code)
+            << result.message.toUtf8();
+        return bytes;
+    }
+    // Reads a record of the log back; false for one it cannot read.
+    bool read(const QByteArray &record)
+    {
+        QDataStream in(record);
+        in.setVersion(QDataStream::Qt_5_15);
+        quint8 type = 0;
+        in >> type >> id;
+        if (type == 'E') {
+            isEntry = true;
+            in >> at >> account >> run >> kind >> domainID >> domain >> recordID >> groupID >> search
+                >> before >> after;
+        } else if (type == 'O') {
+            qint32 outcome = 0, newID = 0, code = 0;
+            QByteArray message;
+            in >> outcome >> newID >> code >> message;
+            if (outcome < int(ChangeOutcome::InDoubt) || outcome > int(ChangeOutcome::NotApplied))
+                return false;
+            finished = true;
+            result.outcome = ChangeOutcome(outcome);
+            result.newID = newID;
+            result.code = code;
+            result.message = QString::fromUtf8(message);
+        } else {
+            return false;
+        }
+        return in.status() == QDataStream::Ok && id > 0;
+    }
+};
 
 // A connection of its own on a thread of its own: it copies the log into the
 // file (a passive checkpoint, which never holds up a writer) when the main
@@ -262,8 +336,11 @@ bool ChangeJournal::open(const QString &path)
     } else {
         exec("PRAGMA wal_autocheckpoint=1000");
     }
-    insertStatement = prepare("INSERT INTO entries (at, account, run, kind, domain_id, domain, record_id, "
-                              "group_id, search, before, after) VALUES (?,?,?,?,?,?,?,?,?,?,?)");
+    // An entry a client left in its log may be in the database already (the
+    // client ended between the commit and the emptying of its log).
+    insertStatement
+        = prepare("INSERT OR IGNORE INTO entries (id, at, account, run, kind, domain_id, domain, record_id, "
+                  "group_id, search, before, after) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
     finishStatement = prepare("UPDATE entries SET outcome = ?, new_id = ?, code = ?, message = ?, "
                               "settled_at = ? WHERE id = ?");
     if (!insertStatement || !finishStatement) {
@@ -271,13 +348,57 @@ bool ChangeJournal::open(const QString &path)
         return false;
     }
     filePath = path;
+    takeLeftovers();
+    // Without a log of its own (none can be made here), every entry is
+    // committed before its change is sent.
+    log.create(path);
     return true;
+}
+
+void ChangeJournal::takeLeftovers()
+{
+    JournalLog::takeLeftovers(filePath, [this](const QList<QByteArray> &records) {
+        const Statement settled { prepare("UPDATE entries SET outcome = ?, new_id = ?, code = ?, message = ? "
+                                          "WHERE id = ? AND outcome = 0") };
+        if (!settled.statement || !exec("BEGIN IMMEDIATE"))
+            return false;
+        for (const QByteArray &record : records) {
+            Pending left;
+            if (!left.read(record))
+                break;
+            if (left.isEntry) {
+                writePending(left);
+                continue;
+            }
+            // An outcome the database may have had, and settled since.
+            sqlite3_reset(settled);
+            sqlite3_bind_int(settled, 1, int(left.result.outcome));
+            sqlite3_bind_int(settled, 2, left.result.newID);
+            sqlite3_bind_int(settled, 3, left.result.code);
+            bindText(settled, 4, left.result.message);
+            sqlite3_bind_int64(settled, 5, left.id);
+            sqlite3_step(settled);
+        }
+        if (exec("COMMIT"))
+            return true;
+        exec("ROLLBACK");
+        return false;
+    });
 }
 
 void ChangeJournal::close()
 {
     flush();
     flushContext.reset();
+    flushScheduled = false;
+    // What could not be committed stays in the log for the next start.
+    if (pending.empty())
+        log.remove();
+    else
+        log.release();
+    pending.clear();
+    sentHere.clear();
+    nextID = blockEnd = 0;
     sqlite3_finalize(insertStatement);
     sqlite3_finalize(finishStatement);
     insertStatement = nullptr;
@@ -313,34 +434,81 @@ sqlite3_stmt *ChangeJournal::prepare(const char *sql) const
 
 // ---- writing
 
+qint64 ChangeJournal::takeID()
+{
+    if (nextID > 0 && nextID < blockEnd)
+        return nextID++;
+    // Past every entry in the database (also those written without the
+    // counter) and every block given out before.
+    if (!exec("BEGIN IMMEDIATE"))
+        return 0;
+    qint64 first = 0;
+    {
+        const Statement next { prepare(
+            "SELECT max(coalesce((SELECT value FROM counters WHERE name = 'next_id'), 1), "
+            "coalesce((SELECT max(id) FROM entries), 0) + 1)") };
+        if (next.statement && sqlite3_step(next) == SQLITE_ROW)
+            first = sqlite3_column_int64(next, 0);
+        const Statement taken { prepare(
+            "INSERT OR REPLACE INTO counters (name, value) VALUES ('next_id', ?)") };
+        if (first <= 0 || !taken.statement) {
+            exec("ROLLBACK");
+            return 0;
+        }
+        sqlite3_bind_int64(taken, 1, first + idBlock);
+        if (sqlite3_step(taken) != SQLITE_DONE) {
+            lastError = QString::fromUtf8(sqlite3_errmsg(db));
+            exec("ROLLBACK");
+            return 0;
+        }
+    }
+    if (!exec("COMMIT")) {
+        exec("ROLLBACK");
+        return 0;
+    }
+    nextID = first + 1;
+    blockEnd = first + idBlock;
+    return first;
+}
+
 qint64 ChangeJournal::begin(const ChangeIntent &intent)
 {
     if (!insertStatement)
         return -1;
-    sqlite3_stmt *s = insertStatement;
-    sqlite3_reset(s);
-    sqlite3_bind_int64(s, 1, QDateTime::currentMSecsSinceEpoch());
-    bindText(s, 2, intent.account);
-    bindText(s, 3, intent.runID);
-    bindText(s, 4, intent.kind);
-    sqlite3_bind_int(s, 5, intent.domainID);
-    bindText(s, 6, intent.domain);
-    sqlite3_bind_int(s, 7, intent.recordID);
-    sqlite3_bind_int(s, 8, intent.groupID);
-    bindText(s, 9, searchText(intent));
-    bindObject(s, 10, intent.before);
-    bindObject(s, 11, intent.after);
-    // Committed (with the outcomes written since the last commit) before the
-    // change is sent: a client that ends before the answer leaves it in doubt,
-    // as it was written.
-    if (sqlite3_step(s) != SQLITE_DONE) {
-        lastError = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_reset(s);
+    Pending entry;
+    entry.id = takeID();
+    if (entry.id <= 0)
         return -1;
+    entry.isEntry = true;
+    entry.at = Clock::msecsSinceEpoch();
+    entry.account = intent.account.toUtf8();
+    entry.run = intent.runID.toUtf8();
+    entry.kind = intent.kind.toUtf8();
+    entry.domainID = intent.domainID;
+    entry.domain = intent.domain.toUtf8();
+    entry.recordID = intent.recordID;
+    entry.groupID = intent.groupID;
+    entry.search = searchText(intent).toUtf8();
+    entry.before = objectBytes(intent.before);
+    entry.after = objectBytes(intent.after);
+    // In the log (or, without one, in the database) before the change is sent:
+    // a client that ends before the answer leaves it in doubt, as it was
+    // written.
+    const bool logged = log.append(entry.entryRecord());
+    pending.push_back(entry);
+    if (!logged) {
+        flush();
+        if (!pending.empty()) {
+            pending.pop_back();
+            return -1;
+        }
+    } else if (pending.size() >= flushCount) {
+        flush();
+    } else {
+        flushSoon();
     }
-    sqlite3_reset(s);
-    flush();
-    lastBegun = sqlite3_last_insert_rowid(db);
+    lastBegun = entry.id;
+    sentHere.insert(entry.id, Clock::now());
     return lastBegun;
 }
 
@@ -348,36 +516,104 @@ void ChangeJournal::finish(qint64 entryID, const ChangeResult &result)
 {
     if (!finishStatement || entryID <= 0)
         return;
-    // A client that ends before this is committed leaves the entry in doubt,
-    // which the next read of the service's state settles.
-    if (!outcomesOpen && exec("BEGIN")) {
-        outcomesOpen = true;
-        if (!flushContext)
-            flushContext = std::make_unique<QObject>();
-        QTimer::singleShot(0, flushContext.get(), [this] { flush(); });
+    // A client that ends before this reaches the log leaves the entry in
+    // doubt, which the next read of the service's state settles.
+    log.append(Pending::outcomeRecord(entryID, result));
+    if (result.outcome != ChangeOutcome::InDoubt)
+        sentHere.remove(entryID);
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+        if (it->isEntry && it->id == entryID) {
+            it->finished = true;
+            it->result = result;
+            flushSoon();
+            return;
+        }
     }
+    Pending outcome;
+    outcome.id = entryID;
+    outcome.finished = true;
+    outcome.result = result;
+    pending.push_back(outcome);
+    flushSoon();
+}
+
+void ChangeJournal::flushSoon()
+{
+    // A timer of simulated time that a test left behind would never fire.
+    if (flushScheduled && flushSimulated == Clock::isSimulated())
+        return;
+    flushContext = std::make_unique<QObject>();
+    flushScheduled = true;
+    flushSimulated = Clock::isSimulated();
+    Clock::singleShot(flushDelayMs, flushContext.get(), [this] {
+        flushScheduled = false;
+        flush();
+    });
+}
+
+bool ChangeJournal::writePending(const Pending &item)
+{
+    if (item.isEntry) {
+        sqlite3_stmt *s = insertStatement;
+        sqlite3_reset(s);
+        sqlite3_bind_int64(s, 1, item.id);
+        sqlite3_bind_int64(s, 2, item.at);
+        bindBytes(s, 3, item.account);
+        bindBytes(s, 4, item.run);
+        bindBytes(s, 5, item.kind);
+        sqlite3_bind_int(s, 6, item.domainID);
+        bindBytes(s, 7, item.domain);
+        sqlite3_bind_int(s, 8, item.recordID);
+        sqlite3_bind_int(s, 9, item.groupID);
+        bindBytes(s, 10, item.search);
+        bindBytes(s, 11, item.before);
+        bindBytes(s, 12, item.after);
+        const bool ok = sqlite3_step(s) == SQLITE_DONE;
+        sqlite3_reset(s);
+        if (!ok)
+            return false;
+    }
+    if (!item.finished)
+        return true;
     sqlite3_stmt *s = finishStatement;
     sqlite3_reset(s);
-    sqlite3_bind_int(s, 1, int(result.outcome));
-    sqlite3_bind_int(s, 2, result.newID);
-    sqlite3_bind_int(s, 3, result.code);
-    bindText(s, 4, result.message);
+    sqlite3_bind_int(s, 1, int(item.result.outcome));
+    sqlite3_bind_int(s, 2, item.result.newID);
+    sqlite3_bind_int(s, 3, item.result.code);
+    bindText(s, 4, item.result.message);
     sqlite3_bind_int64(s, 5, 0);
-    sqlite3_bind_int64(s, 6, entryID);
-    if (sqlite3_step(s) != SQLITE_DONE)
-        lastError = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_bind_int64(s, 6, item.id);
+    const bool ok = sqlite3_step(s) == SQLITE_DONE;
     sqlite3_reset(s);
+    return ok;
 }
 
 void ChangeJournal::flush()
 {
-    if (outcomesOpen && db)
-        exec("COMMIT");
-    outcomesOpen = false;
+    if (!db || pending.empty())
+        return;
+    if (!exec("BEGIN IMMEDIATE"))
+        return;
+    for (const Pending &item : pending) {
+        if (!writePending(item)) {
+            lastError = QString::fromUtf8(sqlite3_errmsg(db));
+            exec("ROLLBACK");
+            return;
+        }
+    }
+    if (!exec("COMMIT")) {
+        exec("ROLLBACK");
+        return;
+    }
+    pending.clear();
+    // In the database now: the log starts again. (Ended before this, the
+    // client leaves records the next start finds in the database already.)
+    log.clear();
 }
 
 void ChangeJournal::settle(qint64 id, ChangeOutcome outcome, int newID, const QString &message)
 {
+    sentHere.remove(id);
     sqlite3_stmt *s = finishStatement;
     sqlite3_reset(s);
     sqlite3_bind_int(s, 1, int(outcome));
@@ -417,8 +653,15 @@ int ChangeJournal::dropOlderThan(int days, qint64 now)
 
 // ---- reading
 
+void ChangeJournal::flushForReading() const
+{
+    // What is read back includes what is not in the database yet.
+    const_cast<ChangeJournal *>(this)->flush();
+}
+
 JournalEntry ChangeJournal::entry(qint64 id) const
 {
+    flushForReading();
     const QByteArray sql = QByteArray("SELECT ") + entryColumns + " FROM entries WHERE id = ?";
     const Statement s { prepare(sql.constData()) };
     if (!s.statement)
@@ -468,6 +711,7 @@ void bindFilter(sqlite3_stmt *statement, const QStringList &values, int outcome)
 
 QVector<qint64> ChangeJournal::ids(const JournalFilter &filter) const
 {
+    flushForReading();
     QStringList values;
     int outcome = -1;
     const QByteArray sql
@@ -484,6 +728,7 @@ QVector<qint64> ChangeJournal::ids(const JournalFilter &filter) const
 
 QVector<JournalEntry> ChangeJournal::entries(const JournalFilter &filter) const
 {
+    flushForReading();
     QStringList values;
     int outcome = -1;
     const QByteArray sql = QByteArray("SELECT ") + entryColumns + " FROM entries"
@@ -500,12 +745,14 @@ QVector<JournalEntry> ChangeJournal::entries(const JournalFilter &filter) const
 
 qint64 ChangeJournal::count() const
 {
+    flushForReading();
     const Statement s { prepare("SELECT count(*) FROM entries") };
     return s.statement && sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
 }
 
 QVector<JournalEntry> ChangeJournal::run(const QString &runID) const
 {
+    flushForReading();
     const QByteArray sql = QByteArray("SELECT ") + entryColumns + " FROM entries WHERE run = ? ORDER BY id";
     const Statement s { prepare(sql.constData()) };
     QVector<JournalEntry> found;
@@ -520,6 +767,7 @@ QVector<JournalEntry> ChangeJournal::run(const QString &runID) const
 QVector<JournalEntry> ChangeJournal::inDoubt(const QString &account, const char *kindPrefix,
                                              int domainID) const
 {
+    flushForReading();
     QByteArray sql = QByteArray("SELECT ") + entryColumns
         + " FROM entries WHERE outcome = 0 AND account = ? AND substr(kind, 1, length(?)) = ?";
     if (domainID != 0)
@@ -541,6 +789,7 @@ QVector<JournalEntry> ChangeJournal::inDoubt(const QString &account, const char 
 
 QVector<JournalEntry> ChangeJournal::deletedRecords(const QString &account, int domainID) const
 {
+    flushForReading();
     const QByteArray sql = QByteArray("SELECT ") + entryColumns
         + " FROM entries AS e WHERE account = ? AND domain_id = ? AND kind = 'record.delete' AND outcome = 1"
           " AND NOT EXISTS (SELECT 1 FROM entries AS u WHERE u.undoes = e.id AND u.outcome = 1)"

@@ -1,6 +1,13 @@
 // Settling the entries left in doubt: a read of the service's state says
 // whether each change was carried out. Nothing is sent again.
+//
+// A read that shows the intended state settles an entry as applied at once. A
+// read that does not show it settles the entry as not applied only when it was
+// sent settleAfterMs after the change: a read sent sooner may have overtaken
+// the change on its way to the service (its answer lost, the change may still
+// be under way there). Until then the entry stays in doubt, for a later read.
 #include "ChangeJournal.h"
+#include "Clock.h"
 #include "Domain.h"
 #include "Group.h"
 #include "Record.h"
@@ -44,8 +51,19 @@ bool recordHas(const Record &record, const QJsonObject &state)
 
 } // namespace
 
+bool ChangeJournal::sentLongAfter(const JournalEntry &entry, qint64 sentAt) const
+{
+    const auto here = sentHere.constFind(entry.id);
+    if (here != sentHere.constEnd())
+        return sentAt - *here >= settleAfterMs;
+    // An entry of an earlier run of the client: by the wall clock, whose time
+    // the entry keeps.
+    const qint64 readAt = Clock::msecsSinceEpoch() - (Clock::now() - sentAt);
+    return readAt - entry.at >= settleAfterMs;
+}
+
 void ChangeJournal::recordsRead(const QString &account, int domainID, const QList<Record> &records,
-                                bool complete)
+                                bool complete, qint64 sentAt)
 {
     if (!db)
         return;
@@ -58,6 +76,10 @@ void ChangeJournal::recordsRead(const QString &account, int domainID, const QLis
     // Records that settled a creation already: two creations in doubt are not
     // both settled by one record.
     QSet<int> claimed;
+    const auto notApplied = [&](const JournalEntry &entry) {
+        if (sentLongAfter(entry, sentAt))
+            settle(entry.id, ChangeOutcome::NotApplied, 0, settledMessage());
+    };
     flush();
     exec("BEGIN");
     for (const JournalEntry &entry : open) {
@@ -73,7 +95,7 @@ void ChangeJournal::recordsRead(const QString &account, int domainID, const QLis
                 claimed.insert(match->recordID);
                 settle(entry.id, ChangeOutcome::Applied, match->recordID, settledMessage());
             } else if (complete) {
-                settle(entry.id, ChangeOutcome::NotApplied, 0, settledMessage());
+                notApplied(entry);
             }
             continue;
         }
@@ -84,23 +106,22 @@ void ChangeJournal::recordsRead(const QString &account, int domainID, const QLis
             QJsonObject was = entry.before;
             was.remove(QStringLiteral("state"));
             if (record && recordHas(*record, was))
-                settle(entry.id, ChangeOutcome::NotApplied, 0, settledMessage());
+                notApplied(entry);
             else if (complete || record)
                 settle(entry.id, ChangeOutcome::Applied, 0, settledMessage());
             continue;
         }
         // A change of a record (its fields, or paused or started).
-        if (record)
-            settle(entry.id,
-                   recordHas(*record, entry.after) ? ChangeOutcome::Applied : ChangeOutcome::NotApplied, 0,
-                   settledMessage());
-        else if (complete)
-            settle(entry.id, ChangeOutcome::NotApplied, 0, settledMessage());
+        if (record && recordHas(*record, entry.after))
+            settle(entry.id, ChangeOutcome::Applied, 0, settledMessage());
+        else if (record || complete)
+            notApplied(entry);
     }
     exec("COMMIT");
 }
 
-void ChangeJournal::domainsRead(const QString &account, const QList<Domain> &domains, bool complete)
+void ChangeJournal::domainsRead(const QString &account, const QList<Domain> &domains, bool complete,
+                                qint64 sentAt)
 {
     if (!db)
         return;
@@ -113,6 +134,10 @@ void ChangeJournal::domainsRead(const QString &account, const QList<Domain> &dom
         byName.insert(domain.domains.trimmed().toLower(), &domain);
         byID.insert(domain.domainsID, &domain);
     }
+    const auto notApplied = [&](const JournalEntry &entry) {
+        if (sentLongAfter(entry, sentAt))
+            settle(entry.id, ChangeOutcome::NotApplied, 0, settledMessage());
+    };
     flush();
     exec("BEGIN");
     for (const JournalEntry &entry : open) {
@@ -123,19 +148,19 @@ void ChangeJournal::domainsRead(const QString &account, const QList<Domain> &dom
             if (domain)
                 settle(entry.id, ChangeOutcome::Applied, domain->domainsID, settledMessage());
             else if (complete)
-                settle(entry.id, ChangeOutcome::NotApplied, 0, settledMessage());
+                notApplied(entry);
             continue;
         }
         if (entry.kind == QLatin1String("domain.delete")) {
             if (domain)
-                settle(entry.id, ChangeOutcome::NotApplied, 0, settledMessage());
+                notApplied(entry);
             else if (complete)
                 settle(entry.id, ChangeOutcome::Applied, 0, settledMessage());
             continue;
         }
         if (!domain) {
             if (complete)
-                settle(entry.id, ChangeOutcome::NotApplied, 0, settledMessage());
+                notApplied(entry);
             continue;
         }
         bool applied = false;
@@ -145,18 +170,27 @@ void ChangeJournal::domainsRead(const QString &account, const QList<Domain> &dom
             applied = (domain->userLock != 0) == (entry.kind == QLatin1String("domain.lock"));
         else if (entry.kind == QLatin1String("domain.move"))
             applied = domain->groupID == entry.after.value(QLatin1String("groupID")).toInt();
-        settle(entry.id, applied ? ChangeOutcome::Applied : ChangeOutcome::NotApplied, 0, settledMessage());
+        if (applied)
+            settle(entry.id, ChangeOutcome::Applied, 0, settledMessage());
+        else
+            notApplied(entry);
     }
     exec("COMMIT");
 }
 
-void ChangeJournal::groupsRead(const QString &account, const QList<Group> &groups)
+void ChangeJournal::groupsRead(const QString &account, const QList<Group> &groups, qint64 sentAt)
 {
     if (!db)
         return;
     const QVector<JournalEntry> open = inDoubt(account, "group.", 0);
     if (open.isEmpty())
         return;
+    const auto settleAs = [&](const JournalEntry &entry, bool applied, int newID) {
+        if (applied)
+            settle(entry.id, ChangeOutcome::Applied, newID, settledMessage());
+        else if (sentLongAfter(entry, sentAt))
+            settle(entry.id, ChangeOutcome::NotApplied, 0, settledMessage());
+    };
     flush();
     exec("BEGIN");
     for (const JournalEntry &entry : open) {
@@ -170,14 +204,11 @@ void ChangeJournal::groupsRead(const QString &account, const QList<Group> &group
                 byName = &group;
         }
         if (entry.kind == QLatin1String("group.create"))
-            settle(entry.id, byName ? ChangeOutcome::Applied : ChangeOutcome::NotApplied,
-                   byName ? byName->groupID : 0, settledMessage());
+            settleAs(entry, byName, byName ? byName->groupID : 0);
         else if (entry.kind == QLatin1String("group.rename"))
-            settle(entry.id,
-                   byID && byID->groupName == name ? ChangeOutcome::Applied : ChangeOutcome::NotApplied, 0,
-                   settledMessage());
+            settleAs(entry, byID && byID->groupName == name, 0);
         else if (entry.kind == QLatin1String("group.delete"))
-            settle(entry.id, byID ? ChangeOutcome::NotApplied : ChangeOutcome::Applied, 0, settledMessage());
+            settleAs(entry, !byID, 0);
     }
     exec("COMMIT");
 }

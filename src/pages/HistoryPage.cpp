@@ -372,10 +372,23 @@ void HistoryPage::exportShown()
     ChangeJournal *j = journal();
     if (!j)
         return;
-    const QString path = QFileDialog::getSaveFileName(host->hostWidget(), tr("导出变更历史"), QString(),
-                                                      tr("CSV 文件 (*.csv);;JSON 文件 (*.json)"));
-    if (path.isEmpty())
+    // A name typed without a suffix gets the chosen type's, before the dialog
+    // asks whether to replace a file of that name.
+    const QString csvType = tr("CSV 文件 (*.csv)");
+    const QString jsonType = tr("JSON 文件 (*.json)");
+    QFileDialog dialog(host->hostWidget(), tr("导出变更历史"));
+    dialog.setObjectName(QStringLiteral("fileDialog_historyExport"));
+    dialog.setAccessibleName(dialog.windowTitle());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({ csvType, jsonType });
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, jsonType](const QString &type) {
+        dialog.setDefaultSuffix(type == jsonType ? QStringLiteral("json") : QStringLiteral("csv"));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
+    const QString path = dialog.selectedFiles().constFirst();
     const QVector<JournalEntry> entries = j->entries(filter());
     const QByteArray bytes = path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive)
         ? JournalExport::json(entries)

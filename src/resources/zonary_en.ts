@@ -738,8 +738,12 @@
         <translation>Export history</translation>
     </message>
     <message>
-        <source>CSV 文件 (*.csv);;JSON 文件 (*.json)</source>
-        <translation>CSV files (*.csv);;JSON files (*.json)</translation>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>JSON 文件 (*.json)</source>
+        <translation>JSON files (*.json)</translation>
     </message>
     <message>
         <source>导出失败：</source>

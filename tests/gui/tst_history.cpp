@@ -7,10 +7,16 @@
 #include "ChangeJournal.h"
 #include "HistoryPage.h"
 #include "ModalBoxHelper.h"
+#include "SimulatedTime.h"
 #include "tst_records_fixture.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QListWidget>
 #include <QTableWidget>
@@ -30,6 +36,8 @@ private slots:
     void undoARun();
     void inDoubtShownThenSettled();
     void restoreDeletedRecords();
+    void exportDialog_data();
+    void exportDialog();
 
 private:
     QTableWidget *table() const
@@ -53,6 +61,10 @@ private:
     void filterBy(const char *field, const QString &text);
     // The row whose change column names this host; -1 when none does.
     int rowOf(const QString &host, const QString &kind) const;
+
+    // Exports what the page shows through its dialog: the type chosen with the
+    // keyboard, the name typed; false when no dialog came.
+    bool exportThroughDialog(const QString &name, bool chooseJson);
 
     RecordPageFixture fx;
     QTemporaryDir dir;
@@ -240,12 +252,17 @@ void HistoryTest::inDoubtShownThenSettled()
 {
     // Two creations left in doubt by a client that ended before their answers
     // (one reached the service, one did not): shown as such, and settled by
-    // "刷新并确认", which reads the service's state and sends nothing.
+    // "刷新并确认", which reads the service's state and sends nothing. The one
+    // the service does not have is settled only by a read sent long enough
+    // after it: its request might still have been on its way.
     ChangeSink *sink = User::changeSink();
     User::setChangeSink(nullptr);
     QVERIFY(g_user.addRecord(dm, QStringLiteral("192.0.2.95"), QStringLiteral("A"), QStringLiteral("0"),
                              QStringLiteral("hist-doubt-there")));
     User::setChangeSink(sink);
+    // Time stands still from the entries on, so that the first click reads
+    // right after them however slow the machine is.
+    const SimulatedTime time;
     for (const char *host : { "hist-doubt-there", "hist-doubt-lost" }) {
         ChangeIntent intent;
         intent.account = g_user.email;
@@ -261,6 +278,10 @@ void HistoryTest::inDoubtShownThenSettled()
     QCOMPARE(cellText(0, 4), QStringLiteral("未确定"));
     QCOMPARE(cellText(1, 4), QStringLiteral("未确定"));
     const int creations = fx.requestsTo(g_user.endpoints.addRecord);
+    QTest::mouseClick(child<QPushButton>("pushButton_historyRefresh"), Qt::LeftButton);
+    QTRY_VERIFY(cellText(1, 4).startsWith(QStringLiteral("已完成")));
+    QCOMPARE(cellText(0, 4), QStringLiteral("未确定"));
+    SimulatedTime::advance(ChangeJournal::settleAfterMs);
     QTest::mouseClick(child<QPushButton>("pushButton_historyRefresh"), Qt::LeftButton);
     QTRY_VERIFY(cellText(0, 4).startsWith(QStringLiteral("未生效")));
     QVERIFY2(cellText(1, 4).startsWith(QStringLiteral("已完成")), qPrintable(cellText(1, 4)));
@@ -314,4 +335,215 @@ void HistoryTest::restoreDeletedRecords()
 }
 
 QTEST_MAIN(HistoryTest)
+namespace {
+
+// The records of a CSV file: fields split at commas outside quotes, records at
+// CRLF outside quotes, a doubled quote inside quotes for one quote.
+QList<QStringList> parseCsv(const QString &text, bool *wellFormed)
+{
+    QList<QStringList> records;
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    *wellFormed = true;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('"') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+                field += c;
+                ++i;
+            } else if (c == QLatin1Char('"')) {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == QLatin1Char('"')) {
+            *wellFormed = *wellFormed && field.isEmpty();
+            quoted = true;
+        } else if (c == QLatin1Char(',')) {
+            fields << std::exchange(field, QString());
+        } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
+            fields << std::exchange(field, QString());
+            records << std::exchange(fields, QStringList());
+            ++i;
+        } else {
+            // A bare line break outside quotes splits a record wrongly.
+            *wellFormed = *wellFormed && c != QLatin1Char('\n') && c != QLatin1Char('\r');
+            field += c;
+        }
+    }
+    *wellFormed = *wellFormed && !quoted && field.isEmpty() && fields.isEmpty();
+    return records;
+}
+
+} // namespace
+
+bool HistoryTest::exportThroughDialog(const QString &name, bool chooseJson)
+{
+    bool seen = false;
+    ActWhen act(
+        [] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            return dialog && dialog->isVisible();
+        },
+        [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            seen = dialog->objectName() == QLatin1String("fileDialog_historyExport")
+                && dialog->acceptMode() == QFileDialog::AcceptSave
+                && dialog->accessibleName() == QStringLiteral("导出变更历史");
+            auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            auto *fileName = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!types || !fileName) {
+                seen = false;
+                dialog->reject();
+                return;
+            }
+            if (chooseJson) {
+                types->setFocus();
+                QTest::keyClick(types, Qt::Key_Down);
+            }
+            fileName->setFocus();
+            fileName->selectAll();
+            QTest::keyClicks(fileName, name);
+            QTest::keyClick(fileName, Qt::Key_Return);
+        });
+    QTest::mouseClick(child<QPushButton>("pushButton_historyExport"), Qt::LeftButton);
+    return act.fired && seen;
+}
+
+void HistoryTest::exportDialog_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("chooseJson");
+    QTest::addColumn<bool>("oneDomain");
+    // The file written, in the test's folder.
+    QTest::addColumn<QString>("written");
+    QTest::newRow("csv, all") << "all.csv" << false << false << "all.csv";
+    QTest::newRow("csv, one domain") << "one.csv" << false << true << "one.csv";
+    QTest::newRow("json, all") << "all.json" << true << false << "all.json";
+    QTest::newRow("json, one domain") << "one.json" << true << true << "one.json";
+    QTest::newRow("json chosen, no suffix typed") << "chosen" << true << true << "chosen.json";
+    QTest::newRow("csv by default, no suffix typed") << "plain" << false << false << "plain.csv";
+}
+
+void HistoryTest::exportDialog()
+{
+    // Entries of two domains, one refused with a message that has a comma,
+    // quotes and a line break, and an intended value with the same.
+    QFETCH(QString, typed);
+    QFETCH(bool, chooseJson);
+    QFETCH(bool, oneDomain);
+    QFETCH(QString, written);
+    static int round = 0;
+    const QString one = QStringLiteral("export-%1.com").arg(++round);
+    const QString domainFilter = oneDomain ? one : QString();
+    const QString message = QStringLiteral("refused: \"bad\", value\nsecond line");
+    const QJsonObject after {
+        { "host", "exp" }, { "type", "TXT" }, { "value", "a,\"b\"\nc" }, { "ttl", 600 }
+    };
+    qint64 refused = 0;
+    {
+        ChangeIntent intent;
+        intent.account = g_user.email;
+        intent.kind = QStringLiteral("record.modify");
+        intent.domainID = 901;
+        intent.domain = one;
+        intent.recordID = 77;
+        intent.before = QJsonObject { { "host", "exp" }, { "type", "TXT" }, { "value", "old" } };
+        intent.after = after;
+        refused = journal.begin(intent);
+        ChangeResult result;
+        result.outcome = ChangeOutcome::Refused;
+        result.code = 7;
+        result.message = message;
+        journal.finish(refused, result);
+        intent.domain = QStringLiteral("export-other.com");
+        intent.domainID = 902;
+        ChangeResult applied;
+        applied.outcome = ChangeOutcome::Applied;
+        journal.finish(journal.begin(intent), applied);
+    }
+    QVERIFY(refused > 0);
+    openHistory();
+    filterBy("lineEdit_historyDomain", domainFilter);
+    JournalFilter shown;
+    shown.account = g_user.email;
+    shown.domain = domainFilter;
+    const QVector<qint64> ids = journal.ids(shown);
+    QVERIFY(ids.contains(refused));
+    QCOMPARE(ids.size() == 1, !domainFilter.isEmpty());
+
+    QTemporaryDir out;
+    QVERIFY(exportThroughDialog(out.filePath(typed), chooseJson));
+    QFile file(out.filePath(written));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(QDir(out.path()).entryList(QDir::Files).join(',')));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList { written });
+
+    if (written.endsWith(QLatin1String(".csv"))) {
+        // The quoted field with its quotes doubled and its line break kept.
+        QVERIFY(bytes.contains("\"refused: \"\"bad\"\", value\nsecond line\""));
+        bool wellFormed = false;
+        const QList<QStringList> records = parseCsv(QString::fromUtf8(bytes), &wellFormed);
+        QVERIFY(wellFormed);
+        QVERIFY(!records.isEmpty());
+        const QStringList header = records.first();
+        QCOMPARE(header.join(','),
+                 QStringLiteral("id,time,account,run,kind,domain_id,domain,record_id,group_id,before,after,"
+                                "outcome,new_id,code,message,settled_at,undoes"));
+        QStringList idsWritten;
+        QStringList row;
+        for (const QStringList &record : records.mid(1)) {
+            QCOMPARE(record.size(), header.size());
+            idsWritten << record.first();
+            if (record.first() == QString::number(refused))
+                row = record;
+        }
+        QStringList idsShown;
+        for (const qint64 id : ids)
+            idsShown << QString::number(id);
+        QCOMPARE(idsWritten, idsShown);
+        const auto field = [&](const char *name) { return row.value(header.indexOf(QLatin1String(name))); };
+        QCOMPARE(field("account"), g_user.email);
+        QCOMPARE(field("kind"), QStringLiteral("record.modify"));
+        QCOMPARE(field("domain_id"), QStringLiteral("901"));
+        QCOMPARE(field("domain"), one);
+        QCOMPARE(field("record_id"), QStringLiteral("77"));
+        QCOMPARE(field("outcome"), QStringLiteral("refused"));
+        QCOMPARE(field("code"), QStringLiteral("7"));
+        QCOMPARE(field("message"), message);
+        QCOMPARE(field("settled_at"), QString());
+        QCOMPARE(QJsonDocument::fromJson(field("after").toUtf8()).object(), after);
+        QCOMPARE(QJsonDocument::fromJson(field("before").toUtf8()).object().value("value").toString(),
+                 QStringLiteral("old"));
+        QCOMPARE(QDateTime::fromString(field("time"), Qt::ISODateWithMs).toMSecsSinceEpoch(),
+                 journal.entry(refused).at);
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QVERIFY(document.isArray());
+    QVector<qint64> idsWritten;
+    QJsonObject object;
+    for (const QJsonValue &value : document.array()) {
+        idsWritten << qint64(value.toObject().value("id").toDouble());
+        if (qint64(value.toObject().value("id").toDouble()) == refused)
+            object = value.toObject();
+    }
+    QCOMPARE(idsWritten, ids);
+    QCOMPARE(object.value("account").toString(), g_user.email);
+    QCOMPARE(object.value("kind").toString(), QStringLiteral("record.modify"));
+    QCOMPARE(object.value("domainID").toInt(), 901);
+    QCOMPARE(object.value("domain").toString(), one);
+    QCOMPARE(object.value("recordID").toInt(), 77);
+    QCOMPARE(object.value("outcome").toString(), QStringLiteral("refused"));
+    QCOMPARE(object.value("code").toInt(), 7);
+    QCOMPARE(object.value("message").toString(), message);
+    QCOMPARE(object.value("after").toObject(), after);
+    QCOMPARE(object.value("before").toObject().value("value").toString(), QStringLiteral("old"));
+    QCOMPARE(QDateTime::fromString(object.value("time").toString(), Qt::ISODateWithMs).toMSecsSinceEpoch(),
+             journal.entry(refused).at);
+}
+
 #include "tst_history.moc"

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <memory>
 #include <sys/socket.h>
 #include <utility>
 
@@ -84,6 +85,8 @@ QString FaultRelay::faultName(Fault fault)
         return QStringLiteral("closed when idle");
     case Fault::Stall:
         return QStringLiteral("stall");
+    case Fault::CutAndHold:
+        return QStringLiteral("cut, request held up");
     }
     return QString();
 }
@@ -170,12 +173,14 @@ void FaultRelay::handleRequest(Pair *pair, const QByteArray &request, const QByt
         exchange.path.truncate(query);
     exchange.body = request.mid(head.size());
     exchange.fault = m_plan ? m_plan(m_exchanges.size(), exchange.path) : Fault::None;
-    exchange.forwarded = exchange.fault != Fault::CutBeforeRequest;
+    exchange.forwarded = exchange.fault != Fault::CutBeforeRequest && exchange.fault != Fault::CutAndHold;
     m_exchanges.append(exchange);
     pair->exchange = m_exchanges.size() - 1;
 
     pair->fault = exchange.fault;
-    if (pair->fault == Fault::CutBeforeRequest) {
+    if (pair->fault == Fault::CutAndHold)
+        m_held.append({ pair->exchange, request });
+    if (pair->fault == Fault::CutBeforeRequest || pair->fault == Fault::CutAndHold) {
         closeClient(pair, false);
         return;
     }
@@ -183,6 +188,30 @@ void FaultRelay::handleRequest(Pair *pair, const QByteArray &request, const QByt
     pair->answer.clear();
     if (pair->service)
         pair->service->write(request);
+}
+
+void FaultRelay::deliverHeld()
+{
+    for (const auto &held : std::exchange(m_held, {})) {
+        const int index = held.first;
+        const QByteArray request = held.second;
+        auto *service = new QTcpSocket(this);
+        auto answer = std::make_shared<QByteArray>();
+        connect(service, &QTcpSocket::connected, this, [this, service, index, request] {
+            service->write(request);
+            m_exchanges[index].forwarded = true;
+        });
+        connect(service, &QTcpSocket::readyRead, this, [this, service, index, answer] {
+            *answer += service->readAll();
+            const int end = headEnd(*answer);
+            if (end < 0 || answer->size() < end + contentLength(answer->left(end)))
+                return;
+            m_exchanges[index].answered = true;
+            service->disconnectFromHost();
+            service->deleteLater();
+        });
+        service->connectToHost(QHostAddress::LocalHost, m_servicePort);
+    }
 }
 
 void FaultRelay::fromService(Pair *pair)
@@ -214,6 +243,7 @@ void FaultRelay::answerComplete(Pair *pair)
         pair->client->write(answer);
         break;
     case Fault::CutBeforeRequest:
+    case Fault::CutAndHold:
     case Fault::CutAfterRequest:
         closeClient(pair, false);
         return;

@@ -38,6 +38,10 @@ public:
         // The request reaches the service; the answer is held back for good and
         // the connection stays open.
         Stall,
+        // As CutBeforeRequest, but the request is held up on its way instead of
+        // lost: it reaches the service at deliverHeld(), after any request that
+        // came later.
+        CutAndHold,
     };
     static QString faultName(Fault fault);
 
@@ -67,6 +71,9 @@ public:
     void setRandomFaults(quint32 seed, double share);
 
     QList<Exchange> exchanges() const { return m_exchanges; }
+    // Passes the requests held up (CutAndHold) on to the service, each on a
+    // connection of its own; their answers go nowhere.
+    void deliverHeld();
     // How many requests to this path reached the service.
     int forwardedTo(const QByteArray &path) const;
     int connectionCount() const { return m_connections; }
@@ -86,6 +93,8 @@ private:
     quint16 m_servicePort;
     Plan m_plan;
     QList<Exchange> m_exchanges;
+    // Requests held up, with their exchange's index.
+    QList<QPair<int, QByteArray>> m_held;
     QHash<QTcpSocket *, Pair *> m_pairs;
     QList<Pair *> m_dropped;
     QRandomGenerator m_random;

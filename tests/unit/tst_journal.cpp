@@ -16,6 +16,7 @@
 #include <QtTest>
 #include <csignal>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -51,6 +52,8 @@ private slots:
     void everyKindOfChange();
     void answerLostThenSettled_data();
     void answerLostThenSettled();
+    void readOvertakingTheChange_data();
+    void readOvertakingTheChange();
     void lossyBatchRun();
     void killedInTheMiddleOfARun();
     void filters();
@@ -380,6 +383,12 @@ void JournalTest::answerLostThenSettled()
     const int first = relay->exchanges().size();
     relay->setPlan(
         [first, fault](int index, const QByteArray &) { return index == first ? fault : Fault::None; });
+    // Time stands still from the change on (the stalled call moves it itself),
+    // so that the load right after it is sent right after it however slow the
+    // machine is.
+    std::optional<SimulatedTime> time;
+    if (fault != Fault::Stall)
+        time.emplace();
     const bool ok = callThroughRelay(
         [&] {
             if (kind == QLatin1String("record.create"))
@@ -408,12 +417,22 @@ void JournalTest::answerLostThenSettled()
     QVERIFY2(entry.outcome == ChangeOutcome::InDoubt, qPrintable(outcomeName(entry.outcome)));
 
     // The next load of the domain's records (or of the domain list) settles it
-    // by what the service holds.
-    if (kind.startsWith(QLatin1String("record.")))
-        QVERIFY(g_user.getRecord(domain()) >= 0);
-    else
-        QVERIFY(g_user.getDomain() > 0);
+    // by what the service holds: at once when it shows the change made, and
+    // when it does not, only once a read is sent long enough after the change
+    // (the stalled call waited that long for its answer).
+    const auto load = [&] {
+        if (kind.startsWith(QLatin1String("record.")))
+            return g_user.getRecord(domain()) >= 0;
+        return g_user.getDomain() > 0;
+    };
+    QVERIFY(load());
     entry = journal.entry(entry.id);
+    if (!reached && fault != Fault::Stall) {
+        QVERIFY2(entry.outcome == ChangeOutcome::InDoubt, qPrintable(outcomeName(entry.outcome)));
+        SimulatedTime::advance(ChangeJournal::settleAfterMs);
+        QVERIFY(load());
+        entry = journal.entry(entry.id);
+    }
     const ChangeOutcome truth = reached ? ChangeOutcome::Applied : ChangeOutcome::NotApplied;
     QVERIFY2(entry.outcome == truth,
              qPrintable(QStringLiteral("%1 after the load, the service says %2")
@@ -425,6 +444,94 @@ void JournalTest::answerLostThenSettled()
             found = found || (record.recordID == entry.newID && record.record == tag);
         QVERIFY2(found, "the settled creation names another record");
     }
+}
+
+void JournalTest::readOvertakingTheChange_data()
+{
+    QTest::addColumn<QString>("kind");
+    // Whether the change's request reaches the service in the end.
+    QTest::addColumn<bool>("delivered");
+    for (const char *kind : { "record.create", "record.delete", "record.pause", "domain.add" }) {
+        QTest::addRow("%s, carried out later", kind) << QString::fromLatin1(kind) << true;
+        QTest::addRow("%s, never carried out", kind) << QString::fromLatin1(kind) << false;
+    }
+}
+
+void JournalTest::readOvertakingTheChange()
+{
+    // The change's connection is cut and its request held up on the way, so
+    // that the load right after the lost answer reaches the service first and
+    // sees the state before the change. That load settles nothing as not
+    // applied; a load once the change was carried out settles it as applied,
+    // and one sent settleAfterMs after the change, as not applied.
+    QFETCH(QString, kind);
+    QFETCH(bool, delivered);
+    const SimulatedTime time;
+    const QString tag = QStringLiteral("jo%1").arg(++serial);
+    const QString domainName = QStringLiteral("journal-overtaken-%1.com").arg(serial);
+    int recordID = 0;
+    if (kind != QLatin1String("record.create") && kind != QLatin1String("domain.add")) {
+        Record made;
+        QVERIFY(g_user.addRecord(domain(), QStringLiteral("192.0.2.1"), QStringLiteral("A"),
+                                 QStringLiteral("0"), tag, QStringLiteral("600"), QStringLiteral("10"),
+                                 &made));
+        recordID = made.recordID;
+        QVERIFY(g_user.getRecord(domain()) > 0);
+    }
+    g_user.apiBaseUrl = relay->baseUrl();
+    g_user.getGroup();
+    const int first = relay->exchanges().size();
+    relay->setPlan(
+        [first](int index, const QByteArray &) { return index == first ? Fault::CutAndHold : Fault::None; });
+    bool ok = true;
+    if (kind == QLatin1String("record.create"))
+        ok = g_user.addRecord(domainID, QStringLiteral("192.0.2.9"), QStringLiteral("A"), QStringLiteral("0"),
+                              tag);
+    else if (kind == QLatin1String("record.delete"))
+        ok = g_user.delRecord(domain(), recordID);
+    else if (kind == QLatin1String("record.pause"))
+        ok = g_user.pauseRecord(domain(), recordID);
+    else
+        ok = g_user.addDomain(domainName);
+    relay->setPlan({});
+    g_user.apiBaseUrl = sandbox.baseUrl();
+    QVERIFY(!ok);
+    QVERIFY(g_user.lastInDoubt);
+    QVERIFY(!relay->exchanges().at(first).forwarded);
+    const qint64 id = journal.lastEntryID();
+    QVERIFY2(journal.entry(id).outcome == ChangeOutcome::InDoubt,
+             qPrintable(outcomeName(journal.entry(id).outcome)));
+
+    const auto load = [&] {
+        if (kind.startsWith(QLatin1String("record.")))
+            return g_user.getRecord(domain()) >= 0;
+        return g_user.getDomain() > 0;
+    };
+    const auto outcome = [&] { return outcomeName(journal.entry(id).outcome); };
+    // Overtaken: the service shows the state before the change.
+    QVERIFY(load());
+    QCOMPARE(outcome(), outcomeName(ChangeOutcome::InDoubt));
+    if (delivered) {
+        relay->deliverHeld();
+        QTRY_VERIFY_WITH_TIMEOUT(relay->exchanges().at(first).answered, 20000);
+        QVERIFY(load());
+        QCOMPARE(outcome(), outcomeName(ChangeOutcome::Applied));
+        if (kind == QLatin1String("record.create")) {
+            bool found = false;
+            for (const Record &record : domain()->records)
+                found = found || (record.recordID == journal.entry(id).newID && record.record == tag);
+            QVERIFY2(found, "the settled creation names another record");
+        }
+        return;
+    }
+    // Sent 1 ms too soon, then just late enough.
+    SimulatedTime::advance(ChangeJournal::settleAfterMs - 1);
+    QVERIFY(load());
+    QCOMPARE(outcome(), outcomeName(ChangeOutcome::InDoubt));
+    SimulatedTime::advance(1);
+    QVERIFY(load());
+    QCOMPARE(outcome(), outcomeName(ChangeOutcome::NotApplied));
+    QVERIFY(journal.entry(id).settledAt > 0);
 }
 
 void JournalTest::lossyBatchRun()
@@ -467,6 +574,9 @@ void JournalTest::lossyBatchRun()
     }
     QVERIFY2(inDoubt > 0, "the relay broke no exchange after its request left");
 
+    // Read long enough after the run that no change can be under way still.
+    const SimulatedTime time;
+    SimulatedTime::advance(ChangeJournal::settleAfterMs);
     QList<Record> all;
     QVERIFY(g_user.getAllRecords(domain(), all));
     for (const JournalEntry &entry : journal.run(runID)) {
@@ -525,7 +635,21 @@ void JournalTest::killedInTheMiddleOfARun()
         QVERIFY2(entries.at(i).outcome == written.at(i),
                  qPrintable(QStringLiteral("item %1: %2").arg(i).arg(outcomeName(entries.at(i).outcome))));
 
+    // The load right after the kill settles what it shows carried out; the
+    // change that never reached the service waits for a load sent long enough
+    // after it (by the wall clock: the killed client sent it).
     User::setChangeSink(&next);
+    const qint64 loadSent = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(g_user.getRecord(domain()) > 0);
+    entries = next.run(runID);
+    // (A machine slow enough to take that long since the change sends the load
+    // late enough to settle it.)
+    if (loadSent - entries.at(3).at < ChangeJournal::settleAfterMs - 1000)
+        QVERIFY2(entries.at(3).outcome == ChangeOutcome::InDoubt,
+                 qPrintable(outcomeName(entries.at(3).outcome)));
+    QVERIFY2(entries.at(6).outcome == ChangeOutcome::Applied, qPrintable(outcomeName(entries.at(6).outcome)));
+    const SimulatedTime time;
+    SimulatedTime::advance(ChangeJournal::settleAfterMs);
     QVERIFY(g_user.getRecord(domain()) > 0);
     entries = next.run(runID);
     for (int i = 0; i < entries.size(); ++i) {
