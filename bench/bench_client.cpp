@@ -27,6 +27,7 @@
 // The shared parts are in client/ClientBench.h, each figure group in a file of
 // its own in client/.
 #include "ClientBench.h"
+#include "Startup.h"
 #include "TestSettings.h"
 
 #include <QApplication>
@@ -42,6 +43,10 @@ int runChild(int argc, char *argv[])
     // The platform scripts/bench chose (xcb on its X server), else offscreen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The client's children draw as the program does; the plain Qt programs they
+    // are compared with keep Qt's defaults.
+    if (argc < 3 || !QByteArray(argv[2]).endsWith("-baseline"))
+        Startup::drawWithoutOpenGl();
     QApplication app(argc, argv);
     const QString mode = app.arguments().value(2);
     const QStringList args = app.arguments().mid(3);
