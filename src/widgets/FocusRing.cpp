@@ -1,0 +1,86 @@
+#include "FocusRing.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QPointer>
+#include <QRadioButton>
+
+namespace {
+
+// Marks the rule in a style sheet, so that it is added once and found again after
+// code replaced the sheet.
+const QLatin1String Marker("/*focus-ring*/");
+
+class FocusWatch : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType())
+            FocusRing::add(static_cast<QWidget *>(watched));
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+QPointer<FocusWatch> watch;
+
+} // namespace
+
+void FocusRing::install()
+{
+    if (watch || !qApp)
+        return;
+    watch = new FocusWatch(qApp);
+    qApp->installEventFilter(watch);
+}
+
+QString FocusRing::ruleFor(const QWidget *widget)
+{
+    if (!widget || !(widget->focusPolicy() & Qt::TabFocus))
+        return QString();
+    const char *className = nullptr;
+    bool outline = false;
+    if (qobject_cast<const QCheckBox *>(widget) || qobject_cast<const QRadioButton *>(widget)) {
+        className = widget->metaObject()->className();
+        outline = true;
+    } else if (qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QComboBox *>(widget)) {
+        className = widget->metaObject()->className();
+    } else {
+        return QString();
+    }
+    // The object name makes the selector outweigh the sheet's own rules, which
+    // may name the object as well.
+    QString selector = QString::fromLatin1(className);
+    if (!widget->objectName().isEmpty())
+        selector += QLatin1Char('#') + widget->objectName();
+    // A check box's outline is drawn around its text, over its margins, so nothing
+    // in it moves; a button's border takes the place of the border it has.
+    const QString look
+        = outline ? QStringLiteral("outline:2px solid %1;") : QStringLiteral("border:2px solid %1;");
+    return QStringLiteral("%1%2:focus{%3}").arg(Marker, selector, look.arg(QLatin1String(Colour)));
+}
+
+void FocusRing::add(QWidget *widget)
+{
+    QString sheet = widget->styleSheet();
+    if (sheet.trimmed().isEmpty() || sheet.contains(Marker))
+        return;
+    const QString rule = ruleFor(widget);
+    if (rule.isEmpty())
+        return;
+    // A sheet of bare declarations is the control's own rule; it keeps that
+    // meaning inside a rule for the control.
+    if (!sheet.contains(QLatin1Char('{'))) {
+        QString selector = QString::fromLatin1(widget->metaObject()->className());
+        if (!widget->objectName().isEmpty())
+            selector += QLatin1Char('#') + widget->objectName();
+        sheet = QStringLiteral("%1{%2}").arg(selector, sheet);
+    }
+    widget->setStyleSheet(sheet + QLatin1Char('\n') + rule);
+}
