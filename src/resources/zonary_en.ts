@@ -2136,6 +2136,10 @@
         <source>暂停或启用勾选的记录</source>
         <translation>Pauses or starts the checked records</translation>
     </message>
+    <message>
+        <source>含 SOA</source>
+        <translation>SOA</translation>
+    </message>
 </context>
 <context>
     <name>PageResultList</name>

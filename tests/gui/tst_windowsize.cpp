@@ -8,7 +8,11 @@
 #include "TestSettings.h"
 #include "tst_quietwindow.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSizeGrip>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -57,6 +61,68 @@ QString describe(const QWidget *widget)
                                           : widget->objectName();
 }
 
+// Inside a scroll area's viewport (table cells, list rows): scrolled, not placed.
+bool scrolled(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w && w->parentWidget(); w = w->parentWidget()) {
+        if (auto *area = qobject_cast<const QAbstractScrollArea *>(w->parentWidget());
+            area && area->viewport() == w)
+            return true;
+    }
+    return false;
+}
+
+// What the user reads or uses: buttons, check boxes, fields, labels, lists and
+// tables (not the frames and pages that hold them).
+bool content(const QWidget *widget)
+{
+    return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QComboBox *>(widget)
+        || qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QLabel *>(widget)
+        || qobject_cast<const QAbstractScrollArea *>(widget);
+}
+
+// What the user cannot see whole in the window at its present size: controls,
+// labels and lists that reach out of a widget around them (by more than the one
+// pixel by which the form's tables reach over the window's edge), and texts of
+// buttons, check boxes and single-line labels wider or taller than their widgets.
+// Every page is looked at.
+QStringList clipped(QWidget *window)
+{
+    QStringList found;
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        if (!content(widget) || widget->objectName().startsWith(QLatin1String("qt_")) || scrolled(widget)
+            || qobject_cast<QTabBar *>(widget->parentWidget()))
+            continue;
+        showPagesOf(widget);
+        if (!widget->isVisibleTo(window))
+            continue;
+        const QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        for (QWidget *around = widget->parentWidget(); around && around != window;
+             around = around->parentWidget()) {
+            const QRect room
+                = QRect(around->mapTo(window, QPoint(0, 0)), around->size()).adjusted(-1, -1, 1, 1);
+            if (!room.contains(area)) {
+                found << describe(widget) + QStringLiteral(" out of ") + describe(around);
+                break;
+            }
+        }
+        QSize needed;
+        if (auto *button = qobject_cast<QAbstractButton *>(widget); button && !button->text().isEmpty())
+            needed = button->sizeHint();
+        else if (auto *label = qobject_cast<QLabel *>(widget); label && !label->text().isEmpty()
+                 && !label->wordWrap() && label->textFormat() != Qt::RichText)
+            needed = label->sizeHint();
+        if (needed.isValid() && (needed.width() > widget->width() || needed.height() > widget->height()))
+            found << QStringLiteral("text of %1 (%2x%3 in %4x%5)")
+                         .arg(describe(widget))
+                         .arg(needed.width())
+                         .arg(needed.height())
+                         .arg(widget->width())
+                         .arg(widget->height());
+    }
+    return found;
+}
+
 } // namespace
 
 class TestWindowSize : public QObject
@@ -65,6 +131,7 @@ class TestWindowSize : public QObject
 
 private slots:
     void defaultSizeIsTheFormsAndTheSmallest();
+    void nothingIsClippedAtTheDefaultSize();
     void growsFromTheDefaultToFullHd();
     void doubleClickOnTheTitleMaximises();
     void sizeAndPlaceAreKept();
@@ -94,6 +161,15 @@ void TestWindowSize::defaultSizeIsTheFormsAndTheSmallest()
     auto *grip = window.findChild<QSizeGrip *>();
     QVERIFY(grip);
     QCOMPARE(grip->geometry().bottomRight(), QPoint(899, 619));
+}
+
+void TestWindowSize::nothingIsClippedAtTheDefaultSize()
+{
+    TestSettings settings;
+    QuietWindow shown;
+    QVERIFY(shown.exposed);
+    const QStringList found = clipped(&shown.window);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral(", "))));
 }
 
 void TestWindowSize::growsFromTheDefaultToFullHd()
