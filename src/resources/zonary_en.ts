@@ -1124,7 +1124,7 @@
     </message>
     <message>
         <source> 搜索记录  </source>
-        <translation> Search records  </translation>
+        <translation> Search records</translation>
     </message>
     <message>
         <source>搜索记录</source>
