@@ -51,8 +51,14 @@ run_case() {
                 -set RESOURCE_MANAGER "$resources"
         fi
         local status=0
-        env -u QT_FONT_DPI -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS -u QT_SCALE_FACTOR_ROUNDING_POLICY \
-            QT_QPA_PLATFORM=xcb DISPLAY="$ZONARY_XVFB_DISPLAY" ZONARY_TEST_SCALE="$scale" \
+        # In the sanitizer build: libxkbcommon copies the X server's atom names with
+        # strndup from buffers without a final NUL, which the sanitizer's strndup
+        # check reports inside the X platform plug-in (as tests/scripts/qr-signin.sh
+        # says); only that check is left out. Widgets need no OpenGL: the platform
+        # plug-in loads none, whose driver's allocations LeakSanitizer would report
+        # from a library unloaded by then.
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_strndup=0" env -u QT_FONT_DPI -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS -u QT_SCALE_FACTOR_ROUNDING_POLICY \
+            QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none DISPLAY="$ZONARY_XVFB_DISPLAY" ZONARY_TEST_SCALE="$scale" \
             "$program" nothingIsClippedAtTheDefaultSize picturesTakeTheirDenserCopies \
             >"$work/run.log" 2>&1 || status=$?
         kill "$ZONARY_XVFB_PID" 2>/dev/null || true
