@@ -5,8 +5,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QTextEdit>
 
 namespace {
 
@@ -44,25 +47,24 @@ QString FocusRing::ruleFor(const QWidget *widget)
 {
     if (!widget || !(widget->focusPolicy() & Qt::TabFocus))
         return QString();
-    const char *className = nullptr;
-    bool outline = false;
-    if (qobject_cast<const QCheckBox *>(widget) || qobject_cast<const QRadioButton *>(widget)) {
-        className = widget->metaObject()->className();
-        outline = true;
-    } else if (qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QComboBox *>(widget)) {
-        className = widget->metaObject()->className();
-    } else {
+    // A check box's outline is drawn around its text, over its margins, so nothing
+    // in it moves; a button's border takes the place of the border it has; a
+    // field's border keeps its width and takes the colour.
+    QString look;
+    if (qobject_cast<const QCheckBox *>(widget) || qobject_cast<const QRadioButton *>(widget))
+        look = QStringLiteral("outline:2px solid %1;");
+    else if (qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QComboBox *>(widget))
+        look = QStringLiteral("border:2px solid %1;");
+    else if (qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget)
+             || qobject_cast<const QPlainTextEdit *>(widget))
+        look = QStringLiteral("border-color:%1;");
+    else
         return QString();
-    }
     // The object name makes the selector outweigh the sheet's own rules, which
     // may name the object as well.
-    QString selector = QString::fromLatin1(className);
+    QString selector = QString::fromLatin1(widget->metaObject()->className());
     if (!widget->objectName().isEmpty())
         selector += QLatin1Char('#') + widget->objectName();
-    // A check box's outline is drawn around its text, over its margins, so nothing
-    // in it moves; a button's border takes the place of the border it has.
-    const QString look
-        = outline ? QStringLiteral("outline:2px solid %1;") : QStringLiteral("border:2px solid %1;");
     return QStringLiteral("%1%2:focus{%3}").arg(Marker, selector, look.arg(QLatin1String(Colour)));
 }
 

@@ -20,7 +20,8 @@ constexpr const char *Colour = "#0b5fa5";
 void install();
 
 // The rule that `widget` needs for the ring, empty for a control without a ring
-// (not a button, check box or combo box, or one that takes no focus by Tab).
+// (not a button, check box, combo box, field or text area, or one that takes no
+// focus by Tab). Tables show their focus by the frame of their current row.
 QString ruleFor(const QWidget *widget);
 
 // Gives `widget` its ring now, when it has a style sheet of its own without it.

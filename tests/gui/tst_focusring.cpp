@@ -1,7 +1,8 @@
-// The focus ring: every button, check box and combo box of the windows that Tab
-// reaches shows a ring of the focus colour while it has the keyboard focus, those
-// with style sheets of their own included, and looks exactly as before once the
-// focus has gone.
+// The focus ring: every button, check box, combo box, field and text area of the
+// windows that Tab reaches shows a ring of the focus colour while it has the
+// keyboard focus, those with style sheets of their own included, and looks exactly
+// as before once the focus has gone. (The tables show their focus by the frame of
+// their current row, which the keyboard test sees.)
 #include "FocusRing.h"
 #include "Globals.h"
 #include "MainWindow.h"
@@ -14,10 +15,13 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QtTest>
 
 namespace {
@@ -41,9 +45,12 @@ void showPagesOf(QWidget *widget)
     QCoreApplication::processEvents();
 }
 
+// Buttons, check boxes, combo boxes, fields and text areas that Tab reaches.
 bool takesTabFocus(const QWidget *widget)
 {
-    return (qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QComboBox *>(widget))
+    return (qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QComboBox *>(widget)
+            || qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget)
+            || qobject_cast<const QPlainTextEdit *>(widget))
         && (widget->focusPolicy() & Qt::TabFocus) && !widget->objectName().startsWith(QLatin1String("qt_"));
 }
 
