@@ -127,7 +127,6 @@ void TestFocusRing::focusedControlShowsTheRing_data()
 {
     QTest::addColumn<int>("control");
     controls.clear();
-    int withOwnSheet = 0;
     for (QWidget *window : { static_cast<QWidget *>(login.data()), static_cast<QWidget *>(&main->window),
                              static_cast<QWidget *>(box.data()) }) {
         for (QWidget *widget : window->findChildren<QWidget *>()) {
@@ -136,15 +135,19 @@ void TestFocusRing::focusedControlShowsTheRing_data()
             showPagesOf(widget);
             if (!widget->isVisibleTo(window))
                 continue;
-            withOwnSheet += !widget->styleSheet().isEmpty();
             QTest::addRow("%s: %s %d", window->metaObject()->className(), qPrintable(describe(widget)),
                           int(controls.size()))
                 << int(controls.size());
             controls.append(widget);
         }
     }
-    // The cases that went without a ring are among them.
-    QVERIFY(withOwnSheet >= 10);
+    // Among them the controls whose own sheets kept the windows' rings away.
+    QStringList names;
+    for (const QPointer<QWidget> &control : qAsConst(controls))
+        names << control->objectName();
+    for (const char *styled : { "pushButton_31", "pushButton_21", "pushButton_34", "cbRcsPause",
+                                "pushButton_42", "xlbtn", "lineEdit", "pushButton_default" })
+        QVERIFY2(names.contains(QLatin1String(styled)), styled);
 }
 
 void TestFocusRing::focusedControlShowsTheRing()

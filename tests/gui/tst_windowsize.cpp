@@ -343,7 +343,12 @@ void TestWindowSize::otherScales()
     QVERIFY(run.waitForFinished(300000));
     const QByteArray output = run.readAll();
     QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, output.constData());
-    QVERIFY2(output.contains("Totals: 5 passed, 0 failed"), output.constData());
+    // Both checks ran there and passed, each of them in Chinese and English.
+    for (const char *passed : { "PASS   : TestWindowSize::nothingIsClippedAtTheDefaultSize(Chinese)",
+                                "PASS   : TestWindowSize::nothingIsClippedAtTheDefaultSize(English)",
+                                "PASS   : TestWindowSize::picturesTakeTheirDenserCopies()" })
+        QVERIFY2(output.contains(passed), output.constData());
+    QVERIFY2(!output.contains("FAIL!") && !output.contains("SKIP "), output.constData());
 }
 
 void TestWindowSize::growsFromTheDefaultToFullHd()

@@ -64,7 +64,9 @@ run_case() {
         kill "$ZONARY_XVFB_PID" 2>/dev/null || true
         wait "$ZONARY_XVFB_PID" 2>/dev/null || true
         ZONARY_XVFB_PID=""
-        if [ "$status" -eq 0 ] && grep -q 'Totals: 5 passed, 0 failed' "$work/run.log"; then
+        if [ "$status" -eq 0 ] && ! grep -q 'FAIL!\|SKIP ' "$work/run.log" \
+            && grep -q 'PASS   : TestWindowSize::nothingIsClippedAtTheDefaultSize(English)' "$work/run.log" \
+            && grep -q 'PASS   : TestWindowSize::picturesTakeTheirDenserCopies()' "$work/run.log"; then
             echo "ok: ${resources:-no resources} gives ${scale}x"
             return 0
         fi
