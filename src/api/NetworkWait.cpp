@@ -117,8 +117,13 @@ int NetworkWait::wait(QNetworkReply *reply, qint64 sentAt) const
     });
 
     armWatchdog();
+    // QThread::quit() and QCoreApplication::quit() end every loop of their
+    // thread with 0, and a loop started after them returns -1 at once: neither
+    // is the reply's own end.
     const int result = loop.exec();
     watchdog.stop();
     QObject::disconnect(finished);
-    return result;
+    if (result == TimedOut || result == TooLarge)
+        return result;
+    return reply->isFinished() ? Finished : Interrupted;
 }

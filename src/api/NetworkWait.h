@@ -14,7 +14,7 @@ class QNetworkReply;
 class NetworkWait
 {
 public:
-    enum Result { Finished = 0, TimedOut = 2, TooLarge = 3 };
+    enum Result { Finished = 0, TimedOut = 2, TooLarge = 3, Interrupted = 4 };
 
     static constexpr int defaultTotalLimitMs = 12000;
     static constexpr int defaultIdleLimitMs = 8000;
@@ -27,7 +27,9 @@ public:
 
     // Returns Finished when the reply finished on its own, TimedOut when the
     // watchdog aborted it, TooLarge when it was aborted for announcing or
-    // bringing more than the byte limit. Both limits count from `sentAt` (Clock
+    // bringing more than the byte limit, Interrupted when the thread's or the
+    // program's event loops were told to end before the reply did (the reply is
+    // then still open: its answer, if any, is unknown). Both limits count from `sentAt` (Clock
     // time), when the request left; without it, from now.
     int wait(QNetworkReply *reply) const;
     int wait(QNetworkReply *reply, qint64 sentAt) const;

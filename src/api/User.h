@@ -114,6 +114,12 @@ public:
     // never shown in a box.
     bool quiet = false;
 
+    // Set once a wait was cut short because this thread or the program is
+    // ending (see NetworkWait::Interrupted). From then on no call is sent, and no
+    // change journaled: a loop of calls that goes on (a batch job, as the window
+    // closes) must not send the rest of its changes without waiting for them.
+    bool ending = false;
+
 signals:
     // A call that changes something of this domain (one of its records) has
     // ended, whatever its outcome: applied, refused or in doubt.

@@ -38,7 +38,8 @@ ChangeIntent User::intent(const QString &kind, int domainID, const QString &doma
 
 qint64 User::journalBegin(const ChangeIntent &change) const
 {
-    return changeSink() ? changeSink()->begin(change) : -1;
+    // A change that is not going to be sent is not journaled.
+    return changeSink() && !ending ? changeSink()->begin(change) : -1;
 }
 
 void User::journalEnd(qint64 entryID, bool ok, int newID) const

@@ -162,6 +162,8 @@ void User::launch(SentCall &call)
 
 User::SentCall User::makeCall(const QString &api, PostMap post, bool hasTimeStamp, bool held)
 {
+    if (ending)
+        return SentCall();
     QByteArray body = signedBody(post, hasTimeStamp);
     QNetworkRequest request(QUrl(apiBaseUrl + api));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
@@ -198,6 +200,11 @@ bool User::receiveBody(SentCall call, QByteArray &body)
     lastCode = 0;
     lastInDoubt = false;
     const std::unique_ptr<QNetworkReply, ReplyDeleter> reply = std::move(call.reply);
+    if (!reply) {
+        // Not made: the program or this thread is ending.
+        lastError = QCoreApplication::translate("User", waitErrorText).arg(NetworkWait::Interrupted);
+        return false;
+    }
     const int waitResult = NetworkWait().wait(reply.get(), call.sentAt);
     // A change whose request had left may have been carried out, whatever ended
     // the wait before its answer was read.
@@ -211,6 +218,13 @@ bool User::receiveBody(SentCall call, QByteArray &body)
         return failTransport(QCoreApplication::translate("User", timeoutText));
     if (waitResult == NetworkWait::TooLarge)
         return failTransport(QCoreApplication::translate("User", tooLargeText));
+    if (waitResult == NetworkWait::Interrupted) {
+        // The program or this thread is ending: nobody is left to be told, and a
+        // change's entry stays in doubt until a later read settles it.
+        ending = true;
+        lastError = QCoreApplication::translate("User", waitErrorText).arg(waitResult);
+        return false;
+    }
     if (waitResult != NetworkWait::Finished)
         return failTransport(QCoreApplication::translate("User", waitErrorText).arg(waitResult));
     if (reply->error() != QNetworkReply::NoError) {

@@ -108,6 +108,12 @@ Qt::HighDpiScaleFactorRoundingPolicy Startup::scaleRounding(const QString &platf
     return Qt::HighDpiScaleFactorRoundingPolicy::PassThrough;
 }
 
+void Startup::drawWithoutOpenGl()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+}
+
 void Startup::enableHighDpi()
 {
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);

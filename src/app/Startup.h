@@ -41,6 +41,12 @@ public:
     static int desktopDpiOnX();
     static constexpr int MaxDpi = 2000;
 
+    // Before the application object: the windows are drawn by the processor
+    // alone, as none of them uses OpenGL, so that the X platform plug-in does not
+    // load the system's OpenGL driver at start (on a Mesa system about 50 MB of
+    // memory and 45 ms). QT_XCB_GL_INTEGRATION set by the user still holds.
+    static void drawWithoutOpenGl();
+
     // The language of the windows. Chinese is the language of the source texts.
     enum class Language { Chinese, English };
 

@@ -16,6 +16,7 @@ int main(int argc, char *argv[])
     // Lets a "lib" folder next to the working directory supply Qt's plug-ins.
     QCoreApplication::addLibraryPath(QStringLiteral("./lib"));
     Startup::enableHighDpi();
+    Startup::drawWithoutOpenGl();
     QApplication app(argc, argv);
 
     // The inner keys of the password protection are drawn from this generator.

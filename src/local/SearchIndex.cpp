@@ -172,7 +172,9 @@ void SearchIndex::startWorkers()
                 slot->reader.reset();
             },
             Qt::DirectConnection);
-        worker.thread->start();
+        // Reading runs on what the processor has to spare: the window's own work
+        // (and a user's search) always goes first (SCHED_IDLE on Linux).
+        worker.thread->start(QThread::IdlePriority);
         workers.append(worker);
     }
     searchThread = new QThread;
@@ -184,7 +186,7 @@ void SearchIndex::startWorkers()
     writerThread->setObjectName(QStringLiteral("search writer"));
     writerAnchor = new QObject;
     writerAnchor->moveToThread(writerThread);
-    writerThread->start();
+    writerThread->start(QThread::IdlePriority);
 }
 
 void SearchIndex::stopWorkers()

@@ -148,6 +148,11 @@ if [ -z "$login" ] && ! kill -0 "$client_pid" 2>/dev/null; then
     fail "the client ended before showing its login window"
 fi
 [ -n "$login" ] || fail "no login window appeared"
+# The windows are drawn without OpenGL: no driver of it is loaded (a vendor
+# library of the GL dispatcher, or a DRI driver).
+if grep -qE '/libGLX_[^/]*\.so|_dri\.so' "/proc/$client_pid/maps"; then
+    fail "the client loaded an OpenGL driver: $(grep -oE '[^/]*(libGLX_|_dri)[^/]*\.so[^ ]*' "/proc/$client_pid/maps" | sort -u | tr '\n' ' ')"
+fi
 await_log 'GET / 200' "the client's early request at start-up did not reach the sandbox"
 
 # ---- the 微信登录 tab: the tab bar is the top of the 350-wide tab widget at

@@ -2,14 +2,18 @@
 // than 12 s in total ends a call, checked a millisecond either side of each
 // limit, and a call that goes over a limit reports the time-out.
 #include "ApiFixture.h"
+#include "CurlNetworkManager.h"
 #include "ModalBoxHelper.h"
 #include "NetworkWait.h"
 #include "ScriptedServer.h"
 #include "SimulatedTime.h"
 #include "User.h"
 
+#include <QMutex>
 #include <QNetworkReply>
+#include <QThread>
 #include <QtTest>
+#include <atomic>
 
 namespace {
 
@@ -58,6 +62,9 @@ private slots:
     void limits_data();
     void limits();
     void timedOutCallShowsTheTimeOut();
+    void waitOnAnEndingThreadIsInterrupted_data();
+    void waitOnAnEndingThreadIsInterrupted();
+    void changeOnAnEndingThreadIsLeftInDoubtQuietly();
 
 private:
     ScriptedServer server;
@@ -158,6 +165,96 @@ void TransportWatchdogTest::timedOutCallShowsTheTimeOut()
     QCOMPARE(g_user.lastError, timeout);
     QVERIFY(boxes.wait());
     QCOMPARE(boxes.text(), timeout);
+}
+
+void TransportWatchdogTest::waitOnAnEndingThreadIsInterrupted_data()
+{
+    QTest::addColumn<bool>("toldBeforeTheWait");
+    // Told while the wait runs, its loop ends with 0, as if the reply had finished.
+    QTest::newRow("thread told to end during the wait") << false;
+    // Told before, a new loop on the thread returns at once with -1.
+    QTest::newRow("thread told to end before the wait") << true;
+}
+
+// A wait whose thread is told to end (a background reader's, as its owner stops)
+// is neither a finished reply nor a failure of the network: the reply is open.
+void TransportWatchdogTest::waitOnAnEndingThreadIsInterrupted()
+{
+    QFETCH(bool, toldBeforeTheWait);
+    std::atomic<int> result { -100 };
+    std::atomic<bool> waiting { false };
+    std::atomic<bool> replyFinished { true };
+    std::unique_ptr<QThread> thread(QThread::create([&]() {
+        ScriptedReply reply;
+        if (toldBeforeTheWait)
+            QThread::currentThread()->quit();
+        // Runs inside the wait's own loop on this thread.
+        QTimer::singleShot(0, &reply, [&]() { waiting = true; });
+        result = NetworkWait().wait(&reply);
+        replyFinished = reply.isFinished();
+    }));
+    thread->start();
+    if (!toldBeforeTheWait) {
+        QTRY_VERIFY(waiting);
+        thread->quit();
+    }
+    QVERIFY(thread->wait(10000));
+    QCOMPARE(int(result), int(NetworkWait::Interrupted));
+    QVERIFY(!replyFinished);
+}
+
+namespace {
+
+QMutex warningsLock;
+QStringList warnings;
+
+void keepWarning(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type != QtWarningMsg)
+        return;
+    QMutexLocker locker(&warningsLock);
+    warnings << text;
+}
+
+} // namespace
+
+// A change sent by a quiet client on a thread that is told to end before the
+// answer came: the call fails in doubt (its request had left), with no box.
+void TransportWatchdogTest::changeOnAnEndingThreadIsLeftInDoubtQuietly()
+{
+    server.enqueue(Reply::envelope(0).withDelay(60000));
+    bool ok = true;
+    bool inDoubt = false;
+    QString error;
+    std::unique_ptr<QThread> thread(QThread::create([&]() {
+        CurlNetworkManager manager;
+        User client;
+        client.quiet = true;
+        client.useNetworkManager(&manager);
+        client.apiBaseUrl = server.baseUrl();
+        client.loggedIn = true;
+        QJsonValue data;
+        ok = client.doAPI(client.endpoints.delRecord, PostMap(), data);
+        inDoubt = client.lastInDoubt;
+        error = client.lastError;
+    }));
+    {
+        QMutexLocker locker(&warningsLock);
+        warnings.clear();
+    }
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    thread->start();
+    QVERIFY(server.waitForRequests(1, 10000));
+    thread->quit();
+    const bool ended = thread->wait(10000);
+    qInstallMessageHandler(previous);
+    QVERIFY(ended);
+
+    QVERIFY(!ok);
+    QVERIFY(inDoubt);
+    QVERIFY(!error.isEmpty());
+    QMutexLocker locker(&warningsLock);
+    QVERIFY2(warnings.filter(QStringLiteral("message box")).isEmpty(), qPrintable(warnings.join('\n')));
 }
 
 QTEST_MAIN(TransportWatchdogTest)
