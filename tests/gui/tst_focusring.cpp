@@ -73,7 +73,7 @@ QString describe(const QWidget *widget)
     if (!widget->objectName().isEmpty() && widget->objectName() != QLatin1String("xlbtn"))
         return widget->objectName();
     const QWidget *above = widget->parentWidget();
-    while (above && above->objectName().isEmpty())
+    while (above && (above->objectName().isEmpty() || above->objectName().startsWith(QLatin1String("qt_"))))
         above = above->parentWidget();
     return (above ? above->objectName() + QLatin1Char('/') : QString())
         + QString::fromLatin1(widget->metaObject()->className());
@@ -110,6 +110,12 @@ void TestFocusRing::initTestCase()
     QVERIFY(QTest::qWaitForWindowExposed(login.data()));
     main.reset(new QuietWindow);
     QVERIFY(main->exposed);
+    // A new-record row on the record page: the row editor's fields and buttons.
+    MainWindow2Form *ui = main->ui();
+    ui->stacked_3->setCurrentWidget(ui->page_record);
+    ui->tableR->setRowCount(0);
+    ui->pushButton_15->click();
+    QVERIFY(ui->tableR->rowCount() == 1 && ui->tableR->cellWidget(0, 0));
     box.reset(new MsgBox(nullptr, QStringLiteral("标题"), QStringLiteral("内容"), 2));
     box->show();
     QVERIFY(QTest::qWaitForWindowExposed(box.data()));
