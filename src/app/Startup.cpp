@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QTranslator>
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 Startup::Language Startup::languageFromEnvironment()
 {
@@ -60,6 +62,52 @@ void Startup::chooseApplicationFont(const std::function<bool(const QFont &)> &is
     }
 }
 
+int Startup::dpiFromResources(const QByteArray &resources)
+{
+    // One "name:<blanks>value" per line; the last setting of a name counts.
+    int dpi = 0;
+    for (const QByteArray &line : resources.split('\n')) {
+        const int colon = line.indexOf(':');
+        if (colon < 0 || line.left(colon).trimmed() != "Xft.dpi")
+            continue;
+        bool ok = false;
+        const double value = line.mid(colon + 1).trimmed().toDouble(&ok);
+        dpi = ok && value >= 1 && value <= MaxDpi ? qRound(value) : 0;
+    }
+    return dpi;
+}
+
+int Startup::desktopDpiOnX()
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    int dpi = 0;
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        if (screen) {
+            // The resources as the desktop loaded them (xrdb), at most 256 KiB.
+            const xcb_get_property_cookie_t cookie = xcb_get_property(
+                connection, 0, screen->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 64 * 1024);
+            if (xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr)) {
+                dpi = dpiFromResources(QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
+                                                  xcb_get_property_value_length(reply)));
+                free(reply);
+            }
+        }
+    }
+    xcb_disconnect(connection);
+    return dpi;
+}
+
+Qt::HighDpiScaleFactorRoundingPolicy Startup::scaleRounding(const QString &platform, bool densityChosen)
+{
+    if (densityChosen)
+        return Qt::HighDpiScaleFactorRoundingPolicy::PassThrough;
+    const QString name = platform.section(QLatin1Char(':'), 0, 0);
+    if (name == QLatin1String("xcb") || name == QLatin1String("offscreen"))
+        return Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor;
+    return Qt::HighDpiScaleFactorRoundingPolicy::PassThrough;
+}
+
 void Startup::drawWithoutOpenGl()
 {
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
@@ -70,9 +118,13 @@ void Startup::enableHighDpi()
 {
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
-    // Whole factors only: an X server without a desktop's dpi setting reports its
-    // screen's physical density, and 96 against 100 dpi must not blur every
-    // picture by 4 %. QT_SCALE_FACTOR still sets any factor, 1.5 included.
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
-        Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
+    QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+#ifdef Q_OS_LINUX
+    if (platform.isEmpty())
+        platform = QStringLiteral("xcb");
+#endif
+    bool chosen = qEnvironmentVariableIntValue("QT_FONT_DPI") > 0;
+    if (!chosen && platform.section(QLatin1Char(':'), 0, 0) == QLatin1String("xcb"))
+        chosen = desktopDpiOnX() > 0;
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(scaleRounding(platform, chosen));
 }

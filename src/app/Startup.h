@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QStringList>
+#include <Qt>
 #include <functional>
 
 class QCoreApplication;
@@ -14,10 +16,30 @@ public:
     static constexpr int fontPixelSize = 14;
 
     // Before the application object: the windows are scaled by the screen's
-    // device pixel ratio, rounded to a whole factor (1.25 and 1.5 give 1, 1.75
-    // gives 2), and pictures and icons take their @2x copies where a screen has
-    // more than one device pixel per pixel.
+    // device pixel ratio, and pictures and icons take their @2x copies where a
+    // screen has more than one device pixel per pixel. A factor that comes from a
+    // density the user chose (the desktop's Xft.dpi on X, QT_FONT_DPI, Windows'
+    // scale) is taken as it is, 1.25 and 1.5 included; on X without a desktop
+    // dpi setting Qt takes the screen's physical density instead, and that factor
+    // is rounded to a whole one (down from .5), so that an X server reporting 100
+    // dpi (Xvfb does) does not blur every picture by 1.04. QT_SCALE_FACTOR and
+    // QT_SCREEN_SCALE_FACTORS always apply as given.
     static void enableHighDpi();
+
+    // The rounding of the scale factor Qt derives from the screen's density on
+    // `platform` (QT_QPA_PLATFORM's form, "xcb" or "xcb:..."): none when
+    // `densityChosen`, or on a platform whose density is the user's setting;
+    // whole steps on X and offscreen, whose densities are otherwise the
+    // screen's physical one (offscreen claims 100 dpi).
+    static Qt::HighDpiScaleFactorRoundingPolicy scaleRounding(const QString &platform, bool densityChosen);
+
+    // The dots per inch of "Xft.dpi" in an X resource string (what the desktop
+    // loads into the root window's RESOURCE_MANAGER), 0 when it sets none or an
+    // unusable value.
+    static int dpiFromResources(const QByteArray &resources);
+    // The same asked of the X server of DISPLAY; 0 without one.
+    static int desktopDpiOnX();
+    static constexpr int MaxDpi = 2000;
 
     // Before the application object: the windows are drawn by the processor
     // alone, as none of them uses OpenGL, so that the X platform plug-in does not

@@ -6,6 +6,7 @@
 #include "BusyOverlay.h"
 #include "Clock.h"
 #include "DomainListPage.h"
+#include "FocusRing.h"
 #include "GroupEditor.h"
 #include "GroupPage.h"
 #include "HistoryPage.h"
@@ -40,6 +41,8 @@ MainWindow2::MainWindow2(QWidget *parent, FormBuild build)
     // Before the form: changing the flags of a window re-parents it, which walks
     // every widget already in it.
     setWindowFlags((windowFlags() ^ Qt::WindowTitleHint) | Qt::FramelessWindowHint);
+    // Controls with style sheets of their own show the focus ring too.
+    FocusRing::install();
     if (build == FormBuild::Now)
         buildForm();
 }

@@ -1,6 +1,7 @@
 // The main window's shortcuts. Each is named in its button's tool tip; the
 // navigation pages' Alt+number keys come with the navigation buttons, and the
 // tables' own keys (Enter, Space, Ctrl+A, Ctrl+C, Delete) with the tables.
+#include "ButtonKeys.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
 
@@ -39,6 +40,7 @@ protected:
 
 void MainWindow2::setUpShortcuts()
 {
+    ButtonKeys::install(this);
     const auto onKeys = [this](const QKeySequence &keys, auto action) {
         auto *shortcut = new QShortcut(keys, this);
         connect(shortcut, &QShortcut::activated, this, action);

@@ -48,10 +48,11 @@ void MainWindow2::setUpResizing()
 
     // Records.
     anchors->add(ui->tableR, A::Both);
-    anchors->add({ ui->label_recordLimit, ui->pushButton_liveCheck }, A::Right);
     anchors->add(ui->line_3, { 1, 0, 0, 1 });
+    // The zone-file and live-check controls sit in two short rows at the bar's
+    // end, the record-count note over the title's end.
     anchors->add({ ui->checkBoxR, ui->btnDelR, ui->cbRcsPause, ui->pushButton_Rbat, ui->pushButton_zoneExport,
-                   ui->pushButton_zoneImport, ui->checkBox_zoneSoa },
+                   ui->pushButton_zoneImport, ui->checkBox_zoneSoa, ui->pushButton_liveCheck },
                  A::Bottom);
     anchors->addColumn(ui->tableR, RecordTable::Value, RecordTable::ColumnWidths[RecordTable::Value]);
 

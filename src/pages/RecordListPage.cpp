@@ -35,6 +35,12 @@ namespace {
 constexpr int RefreshLockMs = 2000;
 // The state the service gives a paused record.
 constexpr int PausedState = 2;
+// The record-count note over the end of the title: its narrowest and widest
+// (the form's), the steps between, and the room left between it and the title.
+constexpr int NoteMinWidth = 80;
+constexpr int NoteMaxWidth = 140;
+constexpr int NoteWidthStep = 4;
+constexpr int NoteGap = 6;
 const char *const HeaderStyle
     = "border:none;border-bottom:1px solid #E1E1E1;font:bold 14px \"黑体\";color:#292929";
 
@@ -139,17 +145,27 @@ void RecordListPage::showRecords(Domain *dm)
     const bool sameDomain = pageDomain.domainID == dm->domainsID;
     pageDomain = EntityRef::toDomain(dm);
 
+    // The page shows one page of records; a bigger domain is said to be bigger,
+    // in a note over the end of the title, which then gives the name less room.
+    QLabel *note = ui->label_recordLimit;
+    note->setText(dm->record > dm->records.size()
+                      ? tr("仅显示前 %1 条记录，共 %2 条").arg(dm->records.size()).arg(dm->record)
+                      : QString());
     QLabel *title = ui->label_domain;
+    int titleRoom = title->width();
+    if (!note->text().isEmpty()) {
+        // As narrow as two lines of it allow, at the title's right end.
+        int width = NoteMinWidth;
+        while (width < NoteMaxWidth && note->heightForWidth(width) > title->height())
+            width += NoteWidthStep;
+        note->setGeometry(title->geometry().right() + 1 - width, title->y(), width, title->height());
+        titleRoom = note->x() - title->x() - NoteGap;
+    }
     PlainText::setLabel(
         title,
         title->fontMetrics().elidedText(PlainText::shortened(IdnNames::toUnicode(dm->domains)),
-                                        Qt::ElideRight, title->width()));
+                                        Qt::ElideRight, titleRoom));
     title->setToolTip(PlainText::toolTip(IdnNames::asciiToolTip(dm->domains)));
-    // The page shows one page of records; a bigger domain is said to be bigger.
-    ui->label_recordLimit->setText(
-        dm->record > dm->records.size()
-            ? tr("仅显示前 %1 条记录，共 %2 条").arg(dm->records.size()).arg(dm->record)
-            : QString());
 
     QTableWidget *table = ui->tableR;
     for (int row = 0; row < table->rowCount(); ++row)

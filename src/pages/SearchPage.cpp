@@ -146,8 +146,9 @@ void SearchPage::buildPage()
     c.refresh = button(tr("立即更新"), c.page);
     c.pause = button(tr("暂停索引"), c.page);
     c.pause->setCheckable(true);
+    // At least as wide as each other; wider where a translation needs it.
     for (QPushButton *b : { c.refresh, c.pause })
-        b->setFixedWidth(80);
+        b->setMinimumWidth(80);
     progress->addWidget(c.progress, 1);
     progress->addWidget(c.refresh);
     progress->addWidget(c.pause);

@@ -1128,7 +1128,7 @@
     </message>
     <message>
         <source> 搜索记录  </source>
-        <translation> Search records  </translation>
+        <translation> Search records</translation>
     </message>
     <message>
         <source>搜索记录</source>
@@ -2139,6 +2139,10 @@
     <message>
         <source>暂停或启用勾选的记录</source>
         <translation>Pauses or starts the checked records</translation>
+    </message>
+    <message>
+        <source>含 SOA</source>
+        <translation>SOA</translation>
     </message>
 </context>
 <context>

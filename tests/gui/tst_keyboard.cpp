@@ -1,17 +1,20 @@
 // The client without a mouse: signing in, finding and opening a domain, editing a
-// record and saving it with Enter, cancelling an edit with Esc, copying a row, and
-// the window's shortcuts, all through key presses to the focused widget. No mouse
-// event reaches the program.
+// record and saving it with Enter, cancelling an edit with Esc, copying a row, the
+// window's shortcuts, a batch job, a setting and signing out, all through key
+// presses to the focused widget. No mouse event reaches the program.
+#include "BatchPage.h"
 #include "DomainListPage.h"
 #include "Globals.h"
 #include "MainWindow.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
+#include "ModalBoxHelper.h"
 #include "RecordTable.h"
 #include "tst_login_fixture.h"
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -54,9 +57,9 @@ void type(const QString &text)
 // Presses Tab until the wanted widget has the focus, at most a few times.
 bool tabTo(QWidget *wanted, int most = 12)
 {
-    for (int i = 0; i < most && focused() != wanted; ++i)
+    for (int i = 0; i < most && focused() && focused() != wanted; ++i)
         QTest::keyClick(focused(), Qt::Key_Tab);
-    return focused() == wanted;
+    return wanted && focused() == wanted;
 }
 
 QList<Record> serverRecords(const Domain *dm)
@@ -77,6 +80,10 @@ class TestKeyboard : public QObject
 
 private slots:
     void signInAndEditARecordWithoutTheMouse();
+
+private:
+    void runABatchJob(LoginFixture &fixture, MainWindow2 *window);
+    void toggleASettingAndSignOut(LoginFixture &fixture, MainWindow2 *window, MainWindow &login);
 };
 
 void TestKeyboard::signInAndEditARecordWithoutTheMouse()
@@ -191,9 +198,107 @@ void TestKeyboard::signInAndEditARecordWithoutTheMouse()
     QTest::keyClick(window, Qt::Key_1, Qt::AltModifier);
     QCOMPARE(ui->stackedWidget->currentWidget(), ui->page_domain);
 
+    runABatchJob(fixture, window);
+    if (QTest::currentTestFailed())
+        return;
+    toggleASettingAndSignOut(fixture, window, login);
+    if (QTest::currentTestFailed())
+        return;
+
     QCOMPARE(mouse.presses, 0);
     qApp->removeEventFilter(&mouse);
-    window->hide();
+}
+
+// Alt+2, the domain list, Tab into the add tab's row, host and value, Tab to
+// "开始添加" and Enter: the service gets the record, the success list says so.
+void TestKeyboard::runABatchJob(LoginFixture &fixture, MainWindow2 *window)
+{
+    MainWindow2Form *ui = window->ui;
+    QTest::keyClick(window, Qt::Key_2, Qt::AltModifier);
+    QCOMPARE(ui->stackedWidget->currentWidget(), ui->page_bat3);
+    QCOMPARE(ui->tabWidget_bat->currentWidget(), ui->tab_batadd);
+    QVERIFY(tabTo(ui->plainTextEdit_2, 40));
+    type(QStringLiteral("bluefin.com"));
+    press(Qt::Key_Return);
+    type(QStringLiteral("no-such-domain.example"));
+
+    BatchRowGrid *rows = window->batchPage()->rows(BatchKind::Add);
+    QCOMPARE(rows->count(), 1);
+    const QPointer<QLineEdit> host = rows->row(0).host;
+    const QPointer<QLineEdit> value = rows->row(0).value;
+    // Tab leaves the domain list (a tab character means nothing in it).
+    QVERIFY(tabTo(host, 40));
+    QVERIFY(!ui->plainTextEdit_2->toPlainText().contains(QLatin1Char('\t')));
+    type(QStringLiteral("kb-batch"));
+    QVERIFY(tabTo(value));
+    type(QStringLiteral("192.0.2.77"));
+
+    const int creates = fixture.requestsTo(QStringLiteral("/api/record/create/"));
+    QVERIFY(tabTo(ui->pushButton_dobatadd, 40));
+    press(Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->batchPage()->isRunning(BatchKind::Add), 20000);
+    QCOMPARE(ui->stackedWidget_batadd->currentWidget(), ui->page_batadd2);
+    QCOMPARE(fixture.requestsTo(QStringLiteral("/api/record/create/")), creates + 1);
+    const QString succeeded = ui->textEdit_7->toPlainText();
+    QVERIFY2(succeeded.contains(QStringLiteral("kb-batch.bluefin.com"))
+                 && succeeded.contains(QStringLiteral("成功")),
+             qPrintable(succeeded));
+    QVERIFY2(ui->textEdit_6->toPlainText().contains(QStringLiteral("找不到域名 no-such-domain.example")),
+             qPrintable(ui->textEdit_6->toPlainText()));
+    Domain *dm = g_user.domain2ptr(QStringLiteral("bluefin.com"));
+    QVERIFY(dm);
+    bool added = false;
+    for (const Record &r : serverRecords(dm))
+        added = added
+            || (r.record == QLatin1String("kb-batch") && r.type == QLatin1String("A")
+                && r.value == QLatin1String("192.0.2.77"));
+    QVERIFY2(added, "the service does not hold the batch job's record");
+
+    // "返回继续" with Space gives the tab its empty row again.
+    QVERIFY(tabTo(ui->pushButton_43, 40));
+    press(Qt::Key_Space);
+    QCOMPARE(ui->stackedWidget_batadd->currentWidget(), ui->page_batadd1);
+    QCOMPARE(rows->count(), 1);
+}
+
+// Alt+6, Tab to the remember-password switch, Space turns it over and the store
+// follows; Tab to "注销", Enter, the question answered with Enter: the login window
+// is back on its first tab.
+void TestKeyboard::toggleASettingAndSignOut(LoginFixture &fixture, MainWindow2 *window, MainWindow &login)
+{
+    MainWindow2Form *ui = window->ui;
+    QTest::keyClick(window, Qt::Key_6, Qt::AltModifier);
+    QCOMPARE(ui->stackedWidget->currentWidget(), ui->page_accOpt);
+    const bool remembered = ui->pushButton_34->isChecked();
+    QCOMPARE(fixture.settings.contains(QStringLiteral("pwd")), remembered);
+    QVERIFY(tabTo(ui->pushButton_34, 40));
+    press(Qt::Key_Space);
+    QCOMPARE(ui->pushButton_34->isChecked(), !remembered);
+    QCOMPARE(fixture.settings.contains(QStringLiteral("pwd")), !remembered);
+    press(Qt::Key_Return);
+    QCOMPARE(ui->pushButton_34->isChecked(), remembered);
+    QCOMPARE(fixture.settings.contains(QStringLiteral("pwd")), remembered);
+
+    // Cancelled with Esc first: nothing changes.
+    QVERIFY(tabTo(ui->pushButton_18, 40));
+    ModalBoxHelper box;
+    box.answerNext(ModalBoxHelper::Escape);
+    press(Qt::Key_Return);
+    QVERIFY(box.wait());
+    QCOMPARE(box.title(), QStringLiteral("注销确认"));
+    QVERIFY(window->isVisible());
+    QVERIFY(!login.isVisible());
+    // The window manager gives the window back its activation once the box is gone.
+    QApplication::setActiveWindow(window);
+    QTRY_COMPARE(focused(), ui->pushButton_18);
+
+    box.answerNext(ModalBoxHelper::Enter);
+    press(Qt::Key_Space);
+    QVERIFY(box.wait());
+    QCOMPARE(box.text(), QStringLiteral("确定注销当前账户吗?"));
+    QTRY_VERIFY(login.isVisible());
+    QVERIFY(!window->isVisible());
+    QCOMPARE(login.findChild<QTabWidget *>(QStringLiteral("tabWidget"))->currentIndex(), 0);
 }
 
 QTEST_MAIN(TestKeyboard)

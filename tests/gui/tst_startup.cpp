@@ -56,6 +56,10 @@ private slots:
     void busyAnimationAnimates();
     void webStyleSheet();
     void bundleRegisteredBeforeMain();
+    void desktopDpiSetting_data();
+    void desktopDpiSetting();
+    void scaleRounding_data();
+    void scaleRounding();
 
 private:
     QTranslator qtCatalogue;
@@ -262,6 +266,56 @@ void TestStartup::webStyleSheet()
 void TestStartup::bundleRegisteredBeforeMain()
 {
     QVERIFY(bundleAtStaticInit);
+}
+
+void TestStartup::desktopDpiSetting_data()
+{
+    QTest::addColumn<QByteArray>("resources");
+    QTest::addColumn<int>("dpi");
+    QTest::newRow("none") << QByteArray() << 0;
+    QTest::newRow("150 %") << QByteArray("Xft.dpi:\t144\n") << 144;
+    QTest::newRow("among others") << QByteArray(
+        "Xcursor.size:\t24\nXft.antialias:\t1\nXft.dpi:\t120\nXft.hinting:\t1")
+                                  << 120;
+    QTest::newRow("blanks, no tab") << QByteArray("  Xft.dpi :  192  \n") << 192;
+    QTest::newRow("fraction") << QByteArray("Xft.dpi:\t143.6") << 144;
+    QTest::newRow("last one counts") << QByteArray("Xft.dpi:\t96\nXft.dpi:\t168\n") << 168;
+    QTest::newRow("other resource") << QByteArray("Xcursor.size:\t24\n*dpi:\t144") << 0;
+    QTest::newRow("prefix only") << QByteArray("Xft.dpiX:\t144") << 0;
+    QTest::newRow("not a number") << QByteArray("Xft.dpi:\tlarge") << 0;
+    QTest::newRow("zero") << QByteArray("Xft.dpi:\t0") << 0;
+    QTest::newRow("absurd") << QByteArray("Xft.dpi:\t1e9") << 0;
+    QTest::newRow("no colon") << QByteArray("Xft.dpi 144") << 0;
+}
+
+void TestStartup::desktopDpiSetting()
+{
+    QFETCH(QByteArray, resources);
+    QFETCH(int, dpi);
+    QCOMPARE(Startup::dpiFromResources(resources), dpi);
+}
+
+void TestStartup::scaleRounding_data()
+{
+    using P = Qt::HighDpiScaleFactorRoundingPolicy;
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<P>("rounding");
+    QTest::newRow("X with a desktop dpi") << QStringLiteral("xcb") << true << P::PassThrough;
+    QTest::newRow("X, physical density") << QStringLiteral("xcb") << false << P::RoundPreferFloor;
+    QTest::newRow("X with options") << QStringLiteral("xcb:nomitshm") << false << P::RoundPreferFloor;
+    QTest::newRow("offscreen") << QStringLiteral("offscreen") << false << P::RoundPreferFloor;
+    QTest::newRow("offscreen, QT_FONT_DPI") << QStringLiteral("offscreen") << true << P::PassThrough;
+    QTest::newRow("Wayland") << QStringLiteral("wayland") << false << P::PassThrough;
+    QTest::newRow("Windows") << QStringLiteral("windows") << false << P::PassThrough;
+}
+
+void TestStartup::scaleRounding()
+{
+    QFETCH(QString, platform);
+    QFETCH(bool, chosen);
+    QFETCH(Qt::HighDpiScaleFactorRoundingPolicy, rounding);
+    QCOMPARE(Startup::scaleRounding(platform, chosen), rounding);
 }
 
 QTEST_MAIN(TestStartup)

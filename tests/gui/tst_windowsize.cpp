@@ -1,17 +1,28 @@
 // The main window's size: the form's size is the default and the smallest; at it
-// every widget is where the form puts it; larger, the widgets keep to their edges
-// and the tables take the extra room; a double click on the title strip maximises
-// it; and its size and place are kept between runs.
+// every widget is where the form puts it and nothing is clipped, in Chinese and in
+// English, at 1x and at the desktop scales 1.25x, 1.5x and 2x, where the pictures
+// take their denser copies; larger, the widgets keep to their edges and the
+// tables take the extra room; a double click on the title strip maximises it; and
+// its size and place are kept between runs.
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
 #include "RecordTable.h"
+#include "Startup.h"
 #include "TestSettings.h"
 #include "tst_quietwindow.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProcess>
 #include <QSizeGrip>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -51,10 +62,115 @@ QList<Placement> placements(QWidget *window)
     return found;
 }
 
+// The widget's name; for one without, its class after the nearest named widget
+// around it.
 QString describe(const QWidget *widget)
 {
-    return widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
-                                          : widget->objectName();
+    if (!widget->objectName().isEmpty())
+        return widget->objectName();
+    const QWidget *around = widget->parentWidget();
+    while (around && around->objectName().isEmpty())
+        around = around->parentWidget();
+    return (around ? around->objectName() + QLatin1Char('/') : QString())
+        + QString::fromLatin1(widget->metaObject()->className());
+}
+
+// Inside a scroll area's viewport (table cells, list rows): scrolled, not placed.
+bool scrolled(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w && w->parentWidget(); w = w->parentWidget()) {
+        if (auto *area = qobject_cast<const QAbstractScrollArea *>(w->parentWidget());
+            area && area->viewport() == w)
+            return true;
+    }
+    return false;
+}
+
+// What the user reads or uses: buttons, check boxes, fields, labels, lists and
+// tables (not the frames and pages that hold them).
+bool content(const QWidget *widget)
+{
+    return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QComboBox *>(widget)
+        || qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QLabel *>(widget)
+        || qobject_cast<const QAbstractScrollArea *>(widget);
+}
+
+// What the user cannot see whole in the window at its present size: controls,
+// labels and lists that reach out of a widget around them (by more than the one
+// pixel by which the form's tables reach over the window's edge), and texts of
+// buttons, check boxes and single-line labels wider or taller than their widgets.
+// Every page is looked at.
+QStringList clipped(QWidget *window)
+{
+    QStringList found;
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        if (!content(widget) || widget->objectName().startsWith(QLatin1String("qt_")) || scrolled(widget)
+            || qobject_cast<QTabBar *>(widget->parentWidget()))
+            continue;
+        showPagesOf(widget);
+        if (!widget->isVisibleTo(window))
+            continue;
+        const QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        for (QWidget *around = widget->parentWidget(); around && around != window;
+             around = around->parentWidget()) {
+            const QRect room
+                = QRect(around->mapTo(window, QPoint(0, 0)), around->size()).adjusted(-1, -1, 1, 1);
+            if (!room.contains(area)) {
+                found << describe(widget) + QStringLiteral(" out of ") + describe(around);
+                break;
+            }
+        }
+        QSize needed;
+        if (auto *box = qobject_cast<QCheckBox *>(widget); box && !box->text().isEmpty()) {
+            needed = box->sizeHint();
+        } else if (auto *button = qobject_cast<QAbstractButton *>(widget);
+                   button && !button->text().isEmpty()) {
+            // The text and the icon beside it, as drawn inside the button's border.
+            const QRect inside = button->contentsRect();
+            const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+            needed = QSize(button->fontMetrics().horizontalAdvance(button->text()) + icon,
+                           button->fontMetrics().height())
+                + (button->size() - inside.size());
+        } else if (auto *label = qobject_cast<QLabel *>(widget); label && !label->text().isEmpty()
+                   && !label->wordWrap() && label->textFormat() != Qt::RichText)
+            needed = label->sizeHint();
+        if (needed.isValid() && (needed.width() > widget->width() || needed.height() > widget->height()))
+            found << QStringLiteral("text of %1 (%2x%3 in %4x%5)")
+                         .arg(describe(widget))
+                         .arg(needed.width())
+                         .arg(needed.height())
+                         .arg(widget->width())
+                         .arg(widget->height());
+    }
+    return found;
+}
+
+// A process of this test started at another scale: the desktop's density
+// (QT_FONT_DPI stands for Xft.dpi) is set before the application object, which
+// scales as the program's main has it scale.
+const char *const ScaleVariable = "ZONARY_TEST_SCALE";
+
+double scaleOfThisRun()
+{
+    return qEnvironmentVariableIsSet(ScaleVariable) ? qEnvironmentVariable(ScaleVariable).toDouble() : 1.0;
+}
+
+// The mean difference per channel between two pictures of the same size.
+double difference(const QImage &shown, const QImage &reference)
+{
+    const QImage a = shown.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = reference.convertToFormat(QImage::Format_ARGB32);
+    double sum = 0;
+    int counted = 0;
+    for (int y = 0; y < b.height(); ++y) {
+        for (int x = 0; x < b.width(); ++x) {
+            const QRgb r = b.pixel(x, y);
+            const QRgb s = a.pixel(x, y);
+            sum += qAbs(qRed(s) - qRed(r)) + qAbs(qGreen(s) - qGreen(r)) + qAbs(qBlue(s) - qBlue(r));
+            ++counted;
+        }
+    }
+    return sum / (3.0 * counted);
 }
 
 } // namespace
@@ -63,8 +179,20 @@ class TestWindowSize : public QObject
 {
     Q_OBJECT
 
+public:
+    static void initMain()
+    {
+        if (qEnvironmentVariableIsSet(ScaleVariable))
+            Startup::enableHighDpi();
+    }
+
 private slots:
     void defaultSizeIsTheFormsAndTheSmallest();
+    void nothingIsClippedAtTheDefaultSize_data();
+    void nothingIsClippedAtTheDefaultSize();
+    void picturesTakeTheirDenserCopies();
+    void otherScales_data();
+    void otherScales();
     void growsFromTheDefaultToFullHd();
     void doubleClickOnTheTitleMaximises();
     void sizeAndPlaceAreKept();
@@ -94,6 +222,133 @@ void TestWindowSize::defaultSizeIsTheFormsAndTheSmallest()
     auto *grip = window.findChild<QSizeGrip *>();
     QVERIFY(grip);
     QCOMPARE(grip->geometry().bottomRight(), QPoint(899, 619));
+}
+
+void TestWindowSize::nothingIsClippedAtTheDefaultSize_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::newRow("Chinese") << false;
+    QTest::newRow("English") << true;
+}
+
+void TestWindowSize::nothingIsClippedAtTheDefaultSize()
+{
+    QFETCH(bool, english);
+    TestSettings settings;
+    QTranslator qtCatalogue;
+    QTranslator ownCatalogue;
+    if (english)
+        Startup::installTranslations(*qApp, qtCatalogue, ownCatalogue, Startup::Language::English);
+    QuietWindow shown;
+    QVERIFY(shown.exposed);
+    QCOMPARE(shown.window.devicePixelRatioF(), scaleOfThisRun());
+    if (english)
+        QCOMPARE(shown.ui()->pushButton_zoneImport->text(), QStringLiteral("Import"));
+    const QStringList found = clipped(&shown.window);
+    QCoreApplication::removeTranslator(&ownCatalogue);
+    QCoreApplication::removeTranslator(&qtCatalogue);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral(", "))));
+}
+
+// Pictures are drawn from the copy with the most pixels the screen can use: at 1x
+// the picture itself, pixel for pixel; above, the @2x copy, which comes nearer to
+// what the screen shows than the 1x picture enlarged. The title strip's logo is a
+// style sheet's picture, the navigation and switch pictures are icons.
+void TestWindowSize::picturesTakeTheirDenserCopies()
+{
+    TestSettings settings;
+    QuietWindow shown;
+    QVERIFY(shown.exposed);
+    const qreal scale = shown.window.devicePixelRatioF();
+    QCOMPARE(scale, scaleOfThisRun());
+    MainWindow2Form *ui = shown.ui();
+    const QString folder = QStringLiteral(":/image3/image3/a2/qietu/");
+    QWindow *screenWindow = shown.window.windowHandle();
+    const struct
+    {
+        const char *picture;
+        QImage shown;
+        int width; // in pixels of the window
+    } cases[] = {
+        { "logo_03", ui->widget_2->grab().toImage(), ui->widget_2->width() },
+        { "yuming", ui->commandLinkButton->icon().pixmap(screenWindow, QSize(20, 20)).toImage(), 20 },
+    };
+    QCOMPARE(ui->widget_2->size(), QImage(folder + QStringLiteral("logo_03.png")).size());
+    for (const auto &c : cases) {
+        const QString name = QString::fromLatin1(c.picture);
+        const QImage plain(folder + name + QStringLiteral(".png"));
+        const QImage dense(folder + name + QStringLiteral("@2x.png"));
+        QVERIFY2(!plain.isNull(), c.picture);
+        QCOMPARE(dense.size(), plain.size() * 2);
+        const QSize pixels = c.shown.size();
+        QVERIFY2(qAbs(pixels.width() - c.width * scale) <= 1, c.picture);
+        // The pictures as the screen would show them over what they are drawn on.
+        const QColor ground = c.shown.pixelColor(0, 0);
+        QCOMPARE(plain.pixelColor(0, 0).alpha(), 0);
+        const auto over = [ground, pixels](const QImage &picture) {
+            QImage out(pixels, QImage::Format_ARGB32);
+            out.fill(ground);
+            QPainter painter(&out);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(out.rect(), picture);
+            return out;
+        };
+        const double fromPlain = difference(c.shown, over(plain));
+        if (scale == 1.0) {
+            // Up to the rounding of the blending.
+            QVERIFY2(fromPlain < 0.5, qPrintable(QStringLiteral("%1: %2").arg(name).arg(fromPlain)));
+        } else {
+            const double fromDense = difference(c.shown, over(dense));
+            QVERIFY2(fromDense < fromPlain,
+                     qPrintable(QStringLiteral("%1: %2 from the @2x copy, %3 from the picture")
+                                    .arg(name)
+                                    .arg(fromDense)
+                                    .arg(fromPlain)));
+        }
+    }
+    // A switch's picture has more pixels than its place at 1x: drawn for the
+    // screen's pixels all the same, not enlarged from a 1x drawing.
+    const QSize switchSize = ui->pushButton_34->iconSize();
+    const QPixmap switchPicture = ui->pushButton_34->icon().pixmap(screenWindow, switchSize);
+    QCOMPARE(switchPicture.devicePixelRatio(), scale);
+    QVERIFY(qAbs(switchPicture.width() - switchSize.width() * scale) <= 1);
+}
+
+// Each scale in a process of its own, with the scale set as a desktop sets it.
+void TestWindowSize::otherScales_data()
+{
+    QTest::addColumn<double>("scale");
+    if (qEnvironmentVariableIsSet(ScaleVariable))
+        return;
+    QTest::newRow("1.25x") << 1.25;
+    QTest::newRow("1.5x") << 1.5;
+    QTest::newRow("2x") << 2.0;
+}
+
+void TestWindowSize::otherScales()
+{
+    if (qEnvironmentVariableIsSet(ScaleVariable))
+        QSKIP("started at another scale by the test's own process");
+    QFETCH(double, scale);
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(ScaleVariable), QString::number(scale));
+    environment.insert(QStringLiteral("QT_FONT_DPI"), QString::number(qRound(96 * scale)));
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(),
+              { QStringLiteral("nothingIsClippedAtTheDefaultSize"),
+                QStringLiteral("picturesTakeTheirDenserCopies") });
+    // A limit for a hung process, not a timing.
+    QVERIFY(run.waitForFinished(300000));
+    const QByteArray output = run.readAll();
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, output.constData());
+    // Both checks ran there and passed, each of them in Chinese and English.
+    for (const char *passed : { "PASS   : TestWindowSize::nothingIsClippedAtTheDefaultSize(Chinese)",
+                                "PASS   : TestWindowSize::nothingIsClippedAtTheDefaultSize(English)",
+                                "PASS   : TestWindowSize::picturesTakeTheirDenserCopies()" })
+        QVERIFY2(output.contains(passed), output.constData());
+    QVERIFY2(!output.contains("FAIL!") && !output.contains("SKIP "), output.constData());
 }
 
 void TestWindowSize::growsFromTheDefaultToFullHd()

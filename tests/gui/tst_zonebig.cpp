@@ -101,8 +101,14 @@ void TestZoneBig::pageSaysItShowsTheFirstPage()
 {
     QVERIFY(fixture.open(QStringLiteral("bench-zone.com")));
     QCOMPARE(fixture.rows(), 999);
-    QCOMPARE(fixture.ui()->label_recordLimit->text(),
-             QStringLiteral("仅显示前 999 条记录，共 %1 条").arg(Records));
+    QLabel *note = fixture.ui()->label_recordLimit;
+    QCOMPARE(note->text(), QStringLiteral("仅显示前 999 条记录，共 %1 条").arg(Records));
+    // The note shows whole over the title's end; the name keeps to the room left.
+    QVERIFY(note->isVisible());
+    QVERIFY(note->heightForWidth(note->width()) <= note->height());
+    QLabel *title = fixture.ui()->label_domain;
+    QCOMPARE(title->text(), QStringLiteral("bench-zone.com"));
+    QVERIFY(title->fontMetrics().horizontalAdvance(title->text()) < note->x() - title->x());
 }
 
 void TestZoneBig::exportHoldsEveryRecordAndLoadsElsewhere()

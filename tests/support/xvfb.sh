@@ -1,8 +1,9 @@
 # Shell helper for the tests that show the client on an X server.
 #
-#   zonary_start_xvfb WORKDIR
+#   zonary_start_xvfb WORKDIR [SCREEN [XVFB_OPTION...]]
 #
-# Starts Xvfb and waits until it accepts clients; sets ZONARY_XVFB_DISPLAY (":N")
+# Starts Xvfb (its screen SCREEN, 1280x800x24 when not given, and the options
+# given after it) and waits until it accepts clients; sets ZONARY_XVFB_DISPLAY (":N")
 # and ZONARY_XVFB_PID (the caller stops it). Xvfb reports its display number once
 # it has claimed one; a server that reported a number and still refuses clients
 # (seen once under a parallel test run) is stopped and replaced, up to three
@@ -10,9 +11,10 @@
 # when none would serve.
 
 zonary_start_xvfb() {
-    local work=$1 attempt number _
+    local work=$1 screen=${2:-1280x800x24} attempt number _
+    shift $(($# > 1 ? 2 : 1))
     for attempt in 1 2 3; do
-        Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$work/xvfb-display" 2>"$work/xvfb.log" &
+        Xvfb -displayfd 3 -nolisten tcp -screen 0 "$screen" "$@" 3>"$work/xvfb-display" 2>"$work/xvfb.log" &
         ZONARY_XVFB_PID=$!
         number=""
         for _ in $(seq 1 100); do
