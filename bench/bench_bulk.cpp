@@ -14,6 +14,7 @@
 #include "MainWindow2Form.h"
 #include "ModalBoxHelper.h"
 #include "SandboxProcess.h"
+#include "Startup.h"
 #include "TestSettings.h"
 #include "User.h"
 
@@ -128,6 +129,8 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Drawn as the program draws its windows.
+    Startup::drawWithoutOpenGl();
     QApplication app(argc, argv);
     int runs = 3;
     QList<int> sizes { 1000, 10000 };

@@ -8,6 +8,7 @@
 #include "HistoryPage.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
+#include "Startup.h"
 #include "TestSettings.h"
 #include "User.h"
 
@@ -94,6 +95,8 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Drawn as the program draws its windows.
+    Startup::drawWithoutOpenGl();
     QApplication app(argc, argv);
     int runs = 3;
     int entries = 1000000;

@@ -20,6 +20,7 @@
 #include "SandboxProcess.h"
 #include "SearchIndex.h"
 #include "SearchPage.h"
+#include "Startup.h"
 #include "TestSettings.h"
 #include "User.h"
 
@@ -297,6 +298,8 @@ int main(int argc, char *argv[])
         execv("/proc/self/exe", argv);
         return 1;
     }
+    // Drawn as the program draws its windows.
+    Startup::drawWithoutOpenGl();
     QApplication app(argc, argv);
     int runs = 3;
     int domains = 10000;
