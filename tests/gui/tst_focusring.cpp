@@ -151,8 +151,12 @@ void TestFocusRing::focusedControlShowsTheRing_data()
     QStringList names;
     for (const QPointer<QWidget> &control : qAsConst(controls))
         names << control->objectName();
-    for (const char *styled : { "pushButton_31", "pushButton_21", "pushButton_34", "cbRcsPause",
-                                "pushButton_42", "xlbtn", "lineEdit", "pushButton_default" })
+    // So are the login window's site links, the message center's filter buttons
+    // and its column of lists, whose column's sheet styles them.
+    for (const char *styled :
+         { "pushButton_31", "pushButton_21", "pushButton_34", "cbRcsPause", "pushButton_42", "xlbtn",
+           "lineEdit", "pushButton_default", "pushButton_4", "pushButton_6", "pushButton_7", "pushButton_38",
+           "pushButton_37", "pushButton_36", "pushButton_chtab1", "pushButton_chtab2" })
         QVERIFY2(names.contains(QLatin1String(styled)), styled);
 }
 
