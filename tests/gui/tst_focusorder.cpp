@@ -6,7 +6,7 @@
 // must go the same way back. Rows made after the page (a second batch row, the
 // record editor) must take their place in the order too. The dialogs are
 // opened the way a user opens them: the zone import's through the file dialog,
-// the restore window from the history page.
+// the restore window and the undo question from the history page.
 #include "ActWhen.h"
 #include "ChangeJournal.h"
 #include "Globals.h"
@@ -23,6 +23,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -312,6 +313,25 @@ void TestFocusOrder::tabFollowsReadingOrder()
         });
     window->findChild<QPushButton *>(QStringLiteral("pushButton_historyRestore"))->click();
     QVERIFY(restoreSeen);
+
+    // The question before undoing the newest change, answered with Esc.
+    auto *history = window->findChild<QTableWidget *>(QStringLiteral("tableWidget_history"));
+    QVERIFY(history && history->rowCount() > 0);
+    history->setCurrentCell(0, 1);
+    bool undoAsked = false;
+    ActWhen undo(
+        [] {
+            auto *box = qobject_cast<MsgBox *>(QApplication::activeModalWidget());
+            return box && box->isVisible();
+        },
+        [&] {
+            undoAsked = true;
+            problems << checkOrder(QStringLiteral("undo question"), QApplication::activeModalWidget(),
+                                   names("确定|取消"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+    window->findChild<QPushButton *>(QStringLiteral("pushButton_historyUndo"))->click();
+    QVERIFY(undoAsked);
 
     // A box, as the quit question shows it.
     QTimer poll;
