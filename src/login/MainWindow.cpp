@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "ButtonKeys.h"
 #include "Clock.h"
 #include "CrashHandler.h"
 #include "CurlNetworkManager.h"
@@ -56,6 +57,8 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     ui->setupUi(this);
     installEventFilter(this);
+    // Enter presses the focused button, the site links among them, as Space does.
+    ButtonKeys::install(this);
     createKeyringNotice();
 
     ui->lineEdit->setFocus();

@@ -23,6 +23,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QListView>
+#include <QTabBar>
 #include <algorithm>
 
 namespace {
@@ -88,10 +89,13 @@ void MainWindow2::buildForm()
     account->showSiteCode();
     createOverlays();
 
-    // The message center switches its tabs with its own buttons; the tab bar goes away.
+    // The message center switches its tabs with its own buttons; the tab bar goes
+    // away, from the eye and from the Tab order.
     ui->tabWidget->setStyleSheet(
         ui->tabWidget->styleSheet()
         + QStringLiteral(".QTabWidget QTabBar::tab{border:none;width:0px;height:0px;}"));
+    ui->tabWidget->setFocusPolicy(Qt::NoFocus);
+    ui->tabWidget->tabBar()->setFocusPolicy(Qt::NoFocus);
     setUpResizing();
     setUpShortcuts();
     setUpTabOrder();

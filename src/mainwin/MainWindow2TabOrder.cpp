@@ -34,6 +34,11 @@ void MainWindow2::setUpTabOrder()
                         ui->pushButton_zoneImport,
                         ui->checkBox_zoneSoa });
 
+    // The message center: the column of lists, then the notifications' filter
+    // buttons above the list and the buttons below it.
+    FocusOrder::chain({ ui->pushButton_38, ui->pushButton_37, ui->pushButton_36, ui->pushButton_chtab1,
+                        ui->pushButton_chtab2, ui->scrollArea_2, ui->scrollArea, ui->checkBox_msg_all });
+
     // Adding domains: the list, its group, the buttons.
     FocusOrder::chain({ ui->plainTextEdit, ui->comboBox_18, ui->pushButton_50, ui->pushButton_51 });
     // The batch jobs: the column of domains with its button, then the job tabs,

@@ -4,6 +4,7 @@
 #include "HistoryPage.h"
 
 #include "ChangeJournal.h"
+#include "FocusRing.h"
 #include "IdTable.h"
 #include "JournalExport.h"
 #include "JournalUndo.h"
@@ -152,6 +153,7 @@ void HistoryPage::build()
         b->setObjectName(QLatin1String(name));
         b->setAccessibleName(text);
         b->setMinimumSize(96, 30);
+        FocusRing::keepTextRoom(b);
         buttons->addWidget(b);
         connect(b, &QPushButton::clicked, this, slot);
         return b;

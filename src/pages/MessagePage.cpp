@@ -65,6 +65,15 @@ MessagePage::MessagePage(PageHost *host, MainWindow2Form *ui)
     for (QGridLayout *layout : { ui->gridLayout_7, ui->gridLayout_8, ui->gridLayout_9, ui->gridLayout_10 })
         lists.insert(layout, RowList());
     ui->widget_msg->hide();
+    // The column's buttons show the list that is open. They are not a Qt
+    // exclusive group: Tab would reach only the checked button of one.
+    const QList<QPushButton *> column { ui->pushButton_38, ui->pushButton_37, ui->pushButton_36 };
+    for (QPushButton *button : column) {
+        connect(button, &QPushButton::clicked, this, [button, column] {
+            for (QPushButton *other : column)
+                other->setChecked(other == button);
+        });
+    }
 }
 
 // ---- the three lists

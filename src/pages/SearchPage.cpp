@@ -4,6 +4,7 @@
 #include "Deployment.h"
 #include "DomainListPage.h"
 #include "EntityRef.h"
+#include "FocusRing.h"
 #include "IdTable.h"
 #include "MainWindow2Form.h"
 #include "NetworkWait.h"
@@ -48,6 +49,7 @@ QPushButton *button(const QString &text, QWidget *parent)
     b->setAccessibleName(text);
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(26);
+    FocusRing::keepTextRoom(b);
     return b;
 }
 

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
 
@@ -85,4 +86,9 @@ void FocusRing::add(QWidget *widget)
         sheet = QStringLiteral("%1{%2}").arg(selector, sheet);
     }
     widget->setStyleSheet(sheet + QLatin1Char('\n') + rule);
+}
+
+void FocusRing::keepTextRoom(QPushButton *button)
+{
+    button->setStyleSheet(QStringLiteral("QPushButton{padding:0 2px;}QPushButton:focus{padding:0;}"));
 }

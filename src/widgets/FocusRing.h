@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QPushButton;
 class QWidget;
 
 // The ring a control shows while it has the keyboard focus. The windows' style
@@ -26,5 +27,10 @@ QString ruleFor(const QWidget *widget);
 
 // Gives `widget` its ring now, when it has a style sheet of its own without it.
 void add(QWidget *widget);
+
+// For a button that a layout sizes to its text under a window's rule without a
+// border: padding as wide as the ring, which the ring takes while the button
+// has the focus, so that the text keeps its room then.
+void keepTextRoom(QPushButton *button);
 
 } // namespace FocusRing

@@ -4,17 +4,27 @@
 // presses from its first control; the accessible names of the focused controls
 // must come in the expected order and wrap around to the first, and Shift+Tab
 // must go the same way back. Rows made after the page (a second batch row, the
-// record editor) must take their place in the order too.
+// record editor) must take their place in the order too. The dialogs are
+// opened the way a user opens them: the zone import's through the file dialog,
+// the restore window and the undo question from the history page.
+#include "ActWhen.h"
+#include "ChangeJournal.h"
 #include "Globals.h"
 #include "LiveCheckDialog.h"
 #include "MainWindow.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
 #include "MsgBox.h"
+#include "ZoneFileActions.h"
+#include "ZoneImportDialog.h"
 #include "tst_login_fixture.h"
 
 #include <QAccessible>
+#include <QDialog>
+#include <QFileDialog>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 
@@ -110,6 +120,12 @@ void TestFocusOrder::tabFollowsReadingOrder()
 {
     LoginFixture fixture;
     QVERIFY(fixture.startSandbox());
+    // The change journal, as the program opens it: the history page's restore
+    // window lists what it recorded.
+    QTemporaryDir dir;
+    ChangeJournal journal;
+    QVERIFY(journal.open(dir.filePath(QStringLiteral("journal.db"))));
+    User::setChangeSink(&journal);
     QStringList problems;
 
     MainWindow login;
@@ -119,7 +135,7 @@ void TestFocusOrder::tabFollowsReadingOrder()
     QApplication::setActiveWindow(&login);
     QVERIFY(QTest::qWaitForWindowActive(&login));
     problems << checkOrder(QStringLiteral("login window"), &login,
-                           names("邮箱|密码|登 录|记住密码|最小化|关闭"));
+                           names("邮箱|密码|登 录|记住密码|注 册|忘记密码?|最小化|关闭|Zonary 网站"));
 
     signIn(login, fixture.sandbox->demoEmail(), fixture.sandbox->demoPassword(), false);
     QVERIFY(QTest::qWaitFor([] { return g_mainWindow && g_mainWindow->isVisible() && !g_user.tableBuilding; },
@@ -173,11 +189,16 @@ void TestFocusOrder::tabFollowsReadingOrder()
               ui->pushButton_chtab1->click();
               return QTest::qWaitFor([ui] { return ui->frame_loading4->isHidden(); });
           },
-          "全部|全部消息|全选|设为已读|全设已读|刷新" },
+          "通知|公告|新闻|全部|未读|全部消息|全选|设为已读|全设已读|刷新" },
+        { "message center, unread only",
+          [ui] {
+              ui->pushButton_chtab2->click();
+              return ui->scrollArea_2->isVisible();
+          },
+          "通知|公告|新闻|全部|未读|未读消息|全选|设为已读|全设已读|刷新" },
         { "search", page(ui->commandLinkButton_search),
           "搜索文字|搜索|全部类型|全部线路|最小TTL|最大TTL|全部状态|全部分组|搜索结果|全选|暂停|启用|删除|"
-          "新TTL|改TTL|"
-          "新线路|改线路|查找的记录值文字|替换为|替换记录值" },
+          "新TTL|改TTL|新线路|改线路|查找的记录值文字|替换为|替换记录值" },
         { "history", page(ui->commandLinkButton_history),
           "按域名筛选|按批次筛选|全部结果|搜索主机记录或记录值|变更历史|刷新并确认|撤销所选|撤销整批|"
           "恢复已删除的"
@@ -230,6 +251,88 @@ void TestFocusOrder::tabFollowsReadingOrder()
         problems << checkOrder(QString::fromUtf8(c.where), window, names(c.expected));
     }
 
+    // The zone import's preview: 导入区域, then a zone file chosen in the file
+    // dialog as typed into its name field.
+    const QString zonePath = dir.filePath(QStringLiteral("bluefin.zone"));
+    {
+        QFile zone(zonePath);
+        QVERIFY(zone.open(QIODevice::WriteOnly));
+        zone.write("$ORIGIN bluefin.com.\nfocus-order 300 IN TXT \"tab order\"\n");
+    }
+    bool fileChosen = false;
+    ActWhen chooseFile(
+        [] {
+            auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            return files && files->isVisible();
+        },
+        [&] {
+            auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            auto *fileName = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!fileName) {
+                files->reject();
+                return;
+            }
+            fileChosen = true;
+            fileName->setFocus();
+            QTest::keyClicks(fileName, zonePath);
+            QTest::keyClick(fileName, Qt::Key_Return);
+        });
+    ui->pushButton_zoneImport->click();
+    QVERIFY(fileChosen);
+    QPointer<ZoneImportDialog> import = window->zoneFileActions()->importDialog();
+    QVERIFY(import && import->isVisible());
+    QApplication::setActiveWindow(import);
+    QVERIFY(QTest::qWaitForWindowActive(import));
+    problems << checkOrder(QStringLiteral("zone import"), import, names("导入预览|成功|失败|应用|关闭"));
+    import->close();
+    QTRY_VERIFY(!import);
+
+    // The history page's window that restores deleted records, with one deleted
+    // record of the domain the record page shows.
+    Domain *bluefin = g_user.domain2ptr(QStringLiteral("bluefin.com"));
+    QVERIFY(bluefin);
+    Record made;
+    QVERIFY(g_user.addRecord(bluefin, QStringLiteral("192.0.2.31"), QStringLiteral("A"), QStringLiteral("0"),
+                             QStringLiteral("focus-gone"), QStringLiteral("600"), QStringLiteral("10"),
+                             &made));
+    QVERIFY(g_user.delRecord(bluefin, made.recordID));
+    ui->commandLinkButton_history->click();
+    bool restoreSeen = false;
+    ActWhen restore(
+        [] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            return dialog && dialog->objectName() == QLatin1String("dialog_restoreDeleted")
+                && dialog->isVisible();
+        },
+        [&] {
+            restoreSeen = true;
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            problems << checkOrder(QStringLiteral("restore deleted records"), dialog,
+                                   names("已删除的记录|恢复|取消"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+    window->findChild<QPushButton *>(QStringLiteral("pushButton_historyRestore"))->click();
+    QVERIFY(restoreSeen);
+
+    // The question before undoing the newest change, answered with Esc.
+    auto *history = window->findChild<QTableWidget *>(QStringLiteral("tableWidget_history"));
+    QVERIFY(history && history->rowCount() > 0);
+    history->setCurrentCell(0, 1);
+    bool undoAsked = false;
+    ActWhen undo(
+        [] {
+            auto *box = qobject_cast<MsgBox *>(QApplication::activeModalWidget());
+            return box && box->isVisible();
+        },
+        [&] {
+            undoAsked = true;
+            problems << checkOrder(QStringLiteral("undo question"), QApplication::activeModalWidget(),
+                                   names("确定|取消"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+    window->findChild<QPushButton *>(QStringLiteral("pushButton_historyUndo"))->click();
+    QVERIFY(undoAsked);
+
     // A box, as the quit question shows it.
     QTimer poll;
     connect(&poll, &QTimer::timeout, [&] {
@@ -259,6 +362,7 @@ void TestFocusOrder::tabFollowsReadingOrder()
         qWarning().noquote() << problem;
     QVERIFY2(problems.isEmpty(), "Tab does not follow the reading order (listed above)");
     window->hide();
+    User::setChangeSink(nullptr);
 }
 
 QTEST_MAIN(TestFocusOrder)

@@ -1,8 +1,9 @@
 // The focus ring: every button, check box, combo box, field and text area of the
 // windows that Tab reaches shows a ring of the focus colour while it has the
-// keyboard focus, those with style sheets of their own included, and looks exactly
-// as before once the focus has gone. (The tables show their focus by the frame of
-// their current row, which the keyboard test sees.)
+// keyboard focus, those with style sheets of their own included, leaves a
+// button's text its room, and looks exactly as before once the focus has gone.
+// (The tables show their focus by the frame of their current row, which the
+// keyboard test sees.)
 #include "FocusRing.h"
 #include "Globals.h"
 #include "MainWindow.h"
@@ -18,8 +19,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QtTest>
@@ -151,8 +154,12 @@ void TestFocusRing::focusedControlShowsTheRing_data()
     QStringList names;
     for (const QPointer<QWidget> &control : qAsConst(controls))
         names << control->objectName();
-    for (const char *styled : { "pushButton_31", "pushButton_21", "pushButton_34", "cbRcsPause",
-                                "pushButton_42", "xlbtn", "lineEdit", "pushButton_default" })
+    // So are the login window's site links, the message center's filter buttons
+    // and its column of lists, whose column's sheet styles them.
+    for (const char *styled :
+         { "pushButton_31", "pushButton_21", "pushButton_34", "cbRcsPause", "pushButton_42", "xlbtn",
+           "lineEdit", "pushButton_default", "pushButton_4", "pushButton_6", "pushButton_7", "pushButton_38",
+           "pushButton_37", "pushButton_36", "pushButton_chtab1", "pushButton_chtab2" })
         QVERIFY2(names.contains(QLatin1String(styled)), styled);
 }
 
@@ -181,6 +188,20 @@ void TestFocusRing::focusedControlShowsTheRing()
                             .arg(ringPixels(focused))
                             .arg(widget->width())
                             .arg(widget->height())));
+
+    // The ring leaves a button's text the room it needs.
+    if (auto *button = qobject_cast<QPushButton *>(widget); button && !button->text().isEmpty()) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QRect inside = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const int needed = button->fontMetrics().horizontalAdvance(button->text().remove(QLatin1Char('&')));
+        QVERIFY2(needed <= inside.width(),
+                 qPrintable(QStringLiteral("%1 px of text in %2 px: %3")
+                                .arg(needed)
+                                .arg(inside.width())
+                                .arg(button->text())));
+    }
 
     window->setFocus();
     QVERIFY(!widget->hasFocus());

@@ -446,21 +446,46 @@ void TestLogin::linkButtonsOpenSitePages_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("path");
-    QTest::newRow("register") << "pushButton_4"
-                              << "/member/register";
-    QTest::newRow("password recovery") << "pushButton_6"
-                                       << "/member/forget";
-    QTest::newRow("logo") << "pushButton_7"
-                          << "";
+    // 0: a mouse click; else the key pressed once Tab has reached the button.
+    QTest::addColumn<int>("key");
+    const struct
+    {
+        const char *name, *button, *path;
+    } links[] = { { "register", "pushButton_4", "/member/register" },
+                  { "password recovery", "pushButton_6", "/member/forget" },
+                  { "logo", "pushButton_7", "" } };
+    const struct
+    {
+        const char *name;
+        int key;
+    } ways[] = { { "click", 0 }, { "Space", Qt::Key_Space }, { "Enter", Qt::Key_Return } };
+    for (const auto &link : links) {
+        for (const auto &way : ways)
+            QTest::addRow("%s, %s", link.name, way.name) << link.button << link.path << way.key;
+    }
 }
 
 void TestLogin::linkButtonsOpenSitePages()
 {
     QFETCH(QString, button);
     QFETCH(QString, path);
+    QFETCH(int, key);
     MainWindow window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *link = window.findChild<QPushButton *>(button);
+    QVERIFY(link);
     UrlCatcher urls;
-    window.findChild<QPushButton *>(button)->click();
+    if (key == 0) {
+        QTest::mouseClick(link, Qt::LeftButton);
+    } else {
+        window.findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setFocus(Qt::TabFocusReason);
+        for (int presses = 0; presses < 12 && !link->hasFocus(); ++presses)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY2(link->hasFocus(), "Tab does not reach the button");
+        QTest::keyClick(link, Qt::Key(key));
+    }
     QCOMPARE(urls.urls().size(), 1);
     QCOMPARE(urls.last(), QUrl(g_user.siteBaseUrl + path));
 }

@@ -105,6 +105,8 @@ private slots:
     void linksOpenInTheSystemBrowser();
     void otherHostsWaitForConsent();
     void rowsAndFilterButtonsAreLegible();
+    void keysPressListAndFilterButtons_data();
+    void keysPressListAndFilterButtons();
 
 private:
     bool start();
@@ -632,6 +634,71 @@ void TestMessageCenter::rowsAndFilterButtonsAreLegible()
         QVERIFY(!button->geometry().intersects(ui()->pushButton_16->geometry()));
     }
     QVERIFY(!ui()->pushButton_chtab1->geometry().intersects(ui()->pushButton_chtab2->geometry()));
+}
+
+void TestMessageCenter::keysPressListAndFilterButtons_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+}
+
+// The column of lists and the two filter buttons, focused as Tab focuses them
+// and pressed with a key, do what a click does: the filter lists the unread
+// notifications only, the column opens each list with its button alone checked.
+void TestMessageCenter::keysPressListAndFilterButtons()
+{
+    QFETCH(int, key);
+    QVERIFY(start());
+    const QList<int> unread = serverIds(DMsgUnread);
+    const QList<int> read = serverIds(DMsgRead);
+    QVERIFY(!unread.isEmpty() && !read.isEmpty());
+    ui()->commandLinkButton_6->click();
+    QApplication::setActiveWindow(window.data());
+    QVERIFY(QTest::qWaitForWindowActive(window.data()));
+    auto press = [key](QPushButton *button) {
+        button->setFocus(Qt::TabFocusReason);
+        if (!button->hasFocus())
+            return false;
+        QTest::keyClick(button, Qt::Key(key));
+        return true;
+    };
+    const QList<QPushButton *> column { ui()->pushButton_38, ui()->pushButton_37, ui()->pushButton_36 };
+    auto checked = [&column] {
+        QList<QPushButton *> on;
+        for (QPushButton *button : column) {
+            if (button->isChecked())
+                on << button;
+        }
+        return on;
+    };
+
+    QVERIFY(press(ui()->pushButton_chtab2));
+    QCOMPARE(ui()->tabWidget->currentWidget(), ui()->tab_unread);
+    QVERIFY(ui()->scrollArea_2->isVisible());
+    QVERIFY(!ui()->scrollArea->isVisible());
+    QCOMPARE(rowIds(ui()->gridLayout_7), unread);
+    QVERIFY(press(ui()->pushButton_chtab1));
+    QCOMPARE(ui()->tabWidget->currentWidget(), ui()->tab_all);
+    QVERIFY(ui()->scrollArea->isVisible());
+    QCOMPARE(rowIds(ui()->gridLayout_8), unread + read);
+
+    QVERIFY(press(ui()->pushButton_36));
+    QCOMPARE(ui()->stackedWidget_msg->currentWidget(), ui()->page_msg_news);
+    QCOMPARE(page()->rowBoxes(ui()->gridLayout_9).size(), 14);
+    QCOMPARE(checked(), QList<QPushButton *> { ui()->pushButton_36 });
+    QVERIFY(press(ui()->pushButton_37));
+    QCOMPARE(ui()->stackedWidget_msg->currentWidget(), ui()->page_msg_notice);
+    QCOMPARE(rowTitles(ui()->gridLayout_10).size(), 5);
+    QCOMPARE(checked(), QList<QPushButton *> { ui()->pushButton_37 });
+    // Pressed again, the open list's button stays checked.
+    QVERIFY(press(ui()->pushButton_37));
+    QCOMPARE(checked(), QList<QPushButton *> { ui()->pushButton_37 });
+    QVERIFY(press(ui()->pushButton_38));
+    QCOMPARE(ui()->stackedWidget_msg->currentWidget(), ui()->page_msg_inform);
+    QVERIFY(waitFor(
+        [&] { return ui()->frame_loading4->isHidden() && rowIds(ui()->gridLayout_8) == unread + read; }));
+    QCOMPARE(checked(), QList<QPushButton *> { ui()->pushButton_38 });
 }
 
 QTEST_MAIN(TestMessageCenter)
