@@ -299,6 +299,16 @@ void TestKeyboard::toggleASettingAndSignOut(LoginFixture &fixture, MainWindow2 *
     QTRY_VERIFY(login.isVisible());
     QVERIFY(!window->isVisible());
     QCOMPARE(login.findChild<QTabWidget *>(QStringLiteral("tabWidget"))->currentIndex(), 0);
+
+    // The WeChat sign-in and back, from the e-mail field: Ctrl+Tab, Ctrl+Shift+Tab.
+    QApplication::setActiveWindow(&login);
+    QVERIFY(QTest::qWaitForWindowActive(&login));
+    child<QLineEdit>(login, "lineEdit")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(focused(), Qt::Key_Tab, Qt::ControlModifier);
+    QVERIFY(login.weChatPageCurrent());
+    QTest::keyClick(focused() ? focused() : static_cast<QWidget *>(&login), Qt::Key_Backtab,
+                    Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(!login.weChatPageCurrent());
 }
 
 QTEST_MAIN(TestKeyboard)
