@@ -193,12 +193,9 @@ void TestAccessibility::everyWindowAndPageNamesItsControls()
     }
     tabs->setCurrentIndex(1);
     signIn(login, fixture.sandbox->demoEmail(), fixture.sandbox->demoPassword(), false);
-    QVERIFY(QTest::qWaitFor([] { return g_mainWindow && g_mainWindow->isVisible() && !g_user.tableBuilding; },
-                            20000));
-    MainWindow2 *window = g_mainWindow;
+    MainWindow2 *window = signedInWindow();
+    QVERIFY(window);
     MainWindow2Form *ui = window->ui;
-    QVERIFY(QTest::qWaitFor([ui] { return ui->tableWidget->cellWidget(0, 0) && ui->frame_dm->isHidden(); },
-                            20000));
 
     CHECK_NAMED(window, "domain list");
     const QStringList domainRows = rowlessCellControls(ui->tableWidget, 0);

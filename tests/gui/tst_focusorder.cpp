@@ -138,12 +138,9 @@ void TestFocusOrder::tabFollowsReadingOrder()
                            names("邮箱|密码|登 录|记住密码|注 册|忘记密码?|最小化|关闭|Zonary 网站"));
 
     signIn(login, fixture.sandbox->demoEmail(), fixture.sandbox->demoPassword(), false);
-    QVERIFY(QTest::qWaitFor([] { return g_mainWindow && g_mainWindow->isVisible() && !g_user.tableBuilding; },
-                            20000));
-    MainWindow2 *window = g_mainWindow;
+    MainWindow2 *window = signedInWindow();
+    QVERIFY(window);
     MainWindow2Form *ui = window->ui;
-    QVERIFY(QTest::qWaitFor([ui] { return ui->tableWidget->cellWidget(0, 0) && ui->frame_dm->isHidden(); },
-                            20000));
     QApplication::setActiveWindow(window);
     QVERIFY(QTest::qWaitForWindowActive(window));
 

@@ -107,12 +107,9 @@ void TestKeyboard::signInAndEditARecordWithoutTheMouse()
     QCOMPARE(focused(), child<QLineEdit>(login, "lineEdit_2"));
     type(fixture.sandbox->demoPassword());
     press(Qt::Key_Return);
-    QVERIFY(QTest::qWaitFor([] { return g_mainWindow && g_mainWindow->isVisible() && !g_user.tableBuilding; },
-                            20000));
-    MainWindow2 *window = g_mainWindow;
+    MainWindow2 *window = signedInWindow();
+    QVERIFY(window);
     MainWindow2Form *ui = window->ui;
-    QVERIFY(QTest::qWaitFor([ui] { return ui->tableWidget->cellWidget(0, 0) && ui->frame_dm->isHidden(); },
-                            20000));
     QApplication::setActiveWindow(window);
     QVERIFY(QTest::qWaitForWindowActive(window));
 

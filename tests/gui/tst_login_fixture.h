@@ -2,6 +2,8 @@
 
 #include "Globals.h"
 #include "MainWindow.h"
+#include "MainWindow2.h"
+#include "MainWindow2Form.h"
 #include "SandboxProcess.h"
 #include "TestSettings.h"
 #include "User.h"
@@ -74,4 +76,18 @@ inline void signIn(MainWindow &window, const QString &email, const QString &pass
     child<QLineEdit>(window, "lineEdit_2")->setText(password);
     child<QCheckBox>(window, "checkBox")->setChecked(remember);
     child<QPushButton>(window, "pushButton")->click();
+}
+
+// The main window once a sign-in has brought it up with its first domain rows
+// made and the loading overlay gone; null if that takes longer than 20 s.
+inline MainWindow2 *signedInWindow()
+{
+    if (!QTest::qWaitFor([] { return g_mainWindow && g_mainWindow->isVisible() && !g_user.tableBuilding; },
+                         20000))
+        return nullptr;
+    MainWindow2Form *ui = g_mainWindow->ui;
+    if (!QTest::qWaitFor([ui] { return ui->tableWidget->cellWidget(0, 0) && ui->frame_dm->isHidden(); },
+                         20000))
+        return nullptr;
+    return g_mainWindow;
 }
