@@ -42,6 +42,20 @@ int childSignIn(const QStringList &args)
     return 0;
 }
 
+// The requests of a sign-in between the click and the first rows. The login
+// window's early GET goes out when it opens, before the click; the message
+// center's lists are asked for after the domain list is shown (the rows are
+// painted while their answers are awaited).
+static QList<QByteArray> signInRequests(Sandbox &sandbox)
+{
+    QList<QByteArray> requests;
+    for (const QByteArray &request : recordRequests(sandbox, QStringLiteral("signin"))) {
+        if (!request.startsWith("GET ") && !request.startsWith("POST /api/user/message/ "))
+            requests << request;
+    }
+    return requests;
+}
+
 // Sign-in over HTTP, or over the sandbox's TLS port (client and replays verify its
 // certificate against the sandbox's CA).
 void benchSignIn(int runs, int domains, bool tls)
@@ -52,13 +66,7 @@ void benchSignIn(int runs, int domains, bool tls)
         std::printf("sign-in %d: the sandbox did not start\n", domains);
         return;
     }
-    // The login window's early GET goes out when it opens, before the click: the
-    // replay is of the requests between the click and the first rows.
-    QList<QByteArray> requests;
-    for (const QByteArray &request : recordRequests(sandbox, QStringLiteral("signin"))) {
-        if (!request.startsWith("GET "))
-            requests << request;
-    }
+    const QList<QByteArray> requests = signInRequests(sandbox);
     const quint16 port = tls ? sandbox.process.tlsPort() : sandbox.process.port();
     const QString ca = tls ? sandbox.process.tlsCa() : QString();
     const QString url = tls ? QStringLiteral("https://127.0.0.1:%1").arg(port) : QString();
@@ -102,11 +110,7 @@ void benchSignInOverLatency(int runs)
         std::printf("sign-in over latency: the sandbox did not start\n");
         return;
     }
-    QList<QByteArray> requests;
-    for (const QByteArray &request : recordRequests(sandbox, QStringLiteral("signin"))) {
-        if (!request.startsWith("GET "))
-            requests << request;
-    }
+    const QList<QByteArray> requests = signInRequests(sandbox);
     const quint16 port = sandbox.process.tlsPort();
     const QString ca = sandbox.process.tlsCa();
     LatencyRelay relay(port, OneWayMs);
