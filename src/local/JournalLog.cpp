@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <atomic>
+#include <zlib.h>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -25,13 +26,7 @@ constexpr quint32 longestRecord = 64 * 1024 * 1024;
 
 quint32 checksum(const char *bytes, int size)
 {
-    // FNV-1a, 32 bits.
-    quint32 hash = 2166136261u;
-    for (int i = 0; i < size; ++i) {
-        hash ^= quint8(bytes[i]);
-        hash *= 16777619u;
-    }
-    return hash;
+    return quint32(crc32(0L, reinterpret_cast<const Bytef *>(bytes), uInt(size)));
 }
 
 QString namePrefix(const QString &dbPath)
