@@ -9,6 +9,7 @@
 //   bench_bulk [--runs N] [--domains N[,N...]]     (defaults: 3 runs; 1000,10000)
 //
 // Each size runs against a sandbox of its own seeded with that many domains.
+#include "BenchStats.h"
 #include "DomainListPage.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
@@ -27,27 +28,10 @@
 #include <algorithm>
 #include <cstdio>
 
+using BenchStats::median;
+using BenchStats::residentMegabytes;
+
 namespace {
-
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    }
-    return 0;
-}
-
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
 
 struct Run
 {

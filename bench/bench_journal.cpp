@@ -4,6 +4,7 @@
 // generator for this benchmark only.
 //
 //   bench_journal [--runs N] [--entries N]
+#include "BenchStats.h"
 #include "ChangeJournal.h"
 #include "HistoryPage.h"
 #include "MainWindow2.h"
@@ -23,6 +24,8 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+
+using BenchStats::median;
 
 namespace {
 
@@ -62,12 +65,6 @@ bool fill(const QString &path, int entries)
     query.finish();
     db.close();
     return ok;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? -1 : values.at(values.size() / 2);
 }
 
 QString spread(const QList<double> &values)

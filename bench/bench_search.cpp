@@ -14,6 +14,7 @@
 //
 //   bench_search [--runs N] [--domains N] [--records N]
 //                                   (defaults: 3 runs, 10000 domains, 1000000 records)
+#include "BenchStats.h"
 #include "CurlNetworkManager.h"
 #include "MainWindow2.h"
 #include "MainWindow2Form.h"
@@ -37,27 +38,10 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+using BenchStats::median;
+using BenchStats::residentMegabytes;
+
 namespace {
-
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    }
-    return 0;
-}
-
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
 
 bool signIn(const SandboxProcess &sandbox)
 {
@@ -65,6 +49,16 @@ bool signIn(const SandboxProcess &sandbox)
     g_user.apiBaseUrl = sandbox.baseUrl();
     g_user.siteBaseUrl = sandbox.baseUrl();
     return g_user.login(sandbox.demoEmail(), sandbox.demoPassword());
+}
+
+// A quiet client of its own on `manager`, with the window's account.
+void signedInAs(User &client, CurlNetworkManager &manager)
+{
+    client.quiet = true;
+    client.useNetworkManager(&manager);
+    client.apiKey = g_user.apiKey;
+    client.apiSecret = g_user.apiSecret;
+    client.apiBaseUrl = g_user.apiBaseUrl;
 }
 
 // The raw requests: the domain list on one client, then every domain's record
@@ -78,11 +72,7 @@ double rawRequests(int readers)
     {
         CurlNetworkManager manager;
         User client;
-        client.quiet = true;
-        client.useNetworkManager(&manager);
-        client.apiKey = g_user.apiKey;
-        client.apiSecret = g_user.apiSecret;
-        client.apiBaseUrl = g_user.apiBaseUrl;
+        signedInAs(client, manager);
         client.getDomain();
         domains = client.domainList;
     }
@@ -93,11 +83,7 @@ double rawRequests(int readers)
         threads << QThread::create([&]() {
             CurlNetworkManager manager;
             User client;
-            client.quiet = true;
-            client.useNetworkManager(&manager);
-            client.apiKey = g_user.apiKey;
-            client.apiSecret = g_user.apiSecret;
-            client.apiBaseUrl = g_user.apiBaseUrl;
+            signedInAs(client, manager);
             for (int k = next++; k < domains.size(); k = next++) {
                 Domain copy = domains.at(k);
                 if (client.getRecord(&copy) <= 0)
